@@ -1,0 +1,16 @@
+# Libraries come from Debian packages (scripts/install-deps.sh installs them).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
+# SimpleIni is used header-only with plain 8-bit text (no conversion library).
+find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
+add_library(SimpleIni INTERFACE)
+target_include_directories(SimpleIni INTERFACE ${SIMPLEINI_INCLUDE_DIR})
+target_compile_definitions(SimpleIni INTERFACE SI_NO_CONVERSION SI_IMPLEMENTATION)
+
+if(VELLUNOR_TESTS)
+    find_package(GTest REQUIRED)
+endif()
+if(VELLUNOR_BENCH)
+    find_package(benchmark REQUIRED)
+endif()

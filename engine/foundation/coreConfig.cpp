@@ -1,0 +1,284 @@
+// The settings document: SimpleIni with the engine's file I/O, value rules and saved shape.
+#include "engine/foundation/coreConfig.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+#include <vector>
+
+#include <SDL2/SDL.h>
+#include <SimpleIni.h>
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/coreFileWriter.h"
+#include "engine/foundation/coreLog.h"
+#include "engine/foundation/coreUtility.h"
+
+namespace
+{
+// Texts this long or longer never hold a usable number.
+constexpr std::size_t CONFIG_NUMBER_LIMIT = 64u;
+
+// No settings file is this large; a larger "file" (a folder, a device) is not read at all.
+constexpr Sint64 CONFIG_SIZE_LIMIT = 16 * 1024 * 1024;
+
+// Values that must never reach the log in the clear.
+bool IsSecret(const char* section, const char* key)
+{
+    return strcasecmp(section, "Game") == 0 && strcasecmp(key, "Token") == 0;
+}
+
+// Sends each piece of the document's output to the file being written.
+class DocumentWriter final : public CSimpleIniA::OutputWriter
+{
+public:
+    explicit DocumentWriter(coreFileWriter& file) : m_file(file) {}
+    void Write(const char* text) override { m_file.Write(text, std::strlen(text)); }
+
+private:
+    coreFileWriter& m_file;
+};
+}
+
+class coreConfig::Document final : public CSimpleIniA
+{
+public:
+    Document() : CSimpleIniA(true, false, false)
+    {
+        SetSpaces(true);
+    }
+};
+
+coreConfig::coreConfig(const char* path)
+: m_path(path)
+, m_document(std::make_unique<Document>())
+, m_keepFile(false)
+{
+    Load();
+    LogValues();
+}
+
+coreConfig::~coreConfig()
+{
+    Save();
+}
+
+coreStatus coreConfig::Load()
+{
+    SDL_RWops* file = SDL_RWFromFile(m_path.c_str(), "rb");
+    if (!file)
+    {
+        // A missing file is created at shut-down; one that exists but cannot be opened is kept.
+        std::error_code error;
+        m_keepFile = std::filesystem::exists(m_path, error);
+        Core::Log->Warning("Configuration (%s) could not be loaded", m_path.c_str());
+        return CORE_FAILED_FILE;
+    }
+
+    bool success = false;
+    const Sint64 size = SDL_RWsize(file);
+    if (size == 0)
+    {
+        success = true;
+    }
+    else if (size > 0 && size <= CONFIG_SIZE_LIMIT)
+    {
+        std::vector<char> data(static_cast<std::size_t>(size) + 1u, '\0');
+        if (SDL_RWread(file, data.data(), 1u, static_cast<std::size_t>(size)) == static_cast<std::size_t>(size))
+        {
+            const std::lock_guard lock(m_lock);
+            success = m_document->LoadData(data.data(), static_cast<std::size_t>(size)) >= 0;
+        }
+    }
+    SDL_RWclose(file);
+
+    if (!success)
+    {
+        // The file is there but unreadable: saving defaults over it would lose the user's settings.
+        m_keepFile = true;
+        Core::Log->Warning("Configuration (%s) could not be loaded", m_path.c_str());
+        return CORE_FAILED_FILE;
+    }
+
+    m_keepFile = false;
+    Core::Log->Info("Configuration (%s) loaded", m_path.c_str());
+    return CORE_OK;
+}
+
+coreStatus coreConfig::Save()
+{
+    if (m_keepFile)
+    {
+        Core::Log->Warning("Configuration (%s) was not saved, since it could not be read", m_path.c_str());
+        return CORE_FAILED_FILE;
+    }
+
+    // The new text goes to a temporary file beside the old one, which is replaced only when
+    // every write has succeeded.
+    coreFileWriter file(m_path);
+    SI_Error result = SI_FAIL;
+    if (file.IsOpen())
+    {
+        DocumentWriter writer(file);
+        const std::lock_guard lock(m_lock);
+        result = m_document->Save(writer, true);
+    }
+    if (result < 0 || !file.Commit())
+    {
+        Core::Log->Warning("Configuration (%s) could not be saved", m_path.c_str());
+        return CORE_FAILED_FILE;
+    }
+
+    Core::Log->Info("Configuration (%s) saved", m_path.c_str());
+    return CORE_OK;
+}
+
+void coreConfig::LogValues()
+{
+    const std::lock_guard lock(m_lock);
+
+    const auto byName = [](const CSimpleIniA::Entry& first, const CSimpleIniA::Entry& second) {
+        return strcasecmp(first.pItem, second.pItem) < 0;
+    };
+
+    CSimpleIniA::TNamesDepend sections;
+    m_document->GetAllSections(sections);
+    sections.sort(byName);
+
+    Core::Log->ListStart(CORE_LOG_INFO, "Configuration Values");
+    for (const CSimpleIniA::Entry& section : sections)
+    {
+        CSimpleIniA::TNamesDepend keys;
+        m_document->GetAllKeys(section.pItem, keys);
+        keys.sort(byName);
+
+        for (const CSimpleIniA::Entry& key : keys)
+        {
+            const char* value = m_document->GetValue(section.pItem, key.pItem, "");
+            Core::Log->ListAdd("<b>%s.%s:</b> %s", section.pItem, key.pItem, IsSecret(section.pItem, key.pItem) ? "********" : value);
+        }
+    }
+    Core::Log->ListEnd();
+}
+
+bool coreConfig::ParseBool(const char* text, bool defaultValue)
+{
+    if (!text) return defaultValue;
+    switch (text[0])
+    {
+    case '1': case 't': case 'T': case 'y': case 'Y': return true;
+    case '0': case 'f': case 'F': case 'n': case 'N': return false;
+    case 'o': case 'O':
+        if (text[1] == 'n' || text[1] == 'N') return true;
+        if (text[1] == 'f' || text[1] == 'F') return false;
+        return defaultValue;
+    default: return defaultValue;
+    }
+}
+
+int coreConfig::ParseInt(const char* text, int defaultValue)
+{
+    if (!text || !text[0] || std::strlen(text) >= CONFIG_NUMBER_LIMIT) return defaultValue;
+
+    const bool isHex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = isHex ? text + 2 : text;
+    if (!digits[0]) return defaultValue;
+
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(digits, &end, isHex ? 16 : 10);
+    if (end == digits || *end != '\0') return defaultValue;
+
+    // Taken modulo 2^32 into a signed 32-bit value.
+    return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long>(value)));
+}
+
+float coreConfig::ParseFloat(const char* text, float defaultValue)
+{
+    if (!text || !text[0] || std::strlen(text) >= CONFIG_NUMBER_LIMIT) return defaultValue;
+
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0') return defaultValue;
+    return static_cast<float>(value);
+}
+
+const char* coreConfig::ReadValue(const char* section, const char* key) const
+{
+    return m_document->GetValue(section, key, nullptr);
+}
+
+void coreConfig::StoreValue(const char* section, const char* key, const char* value)
+{
+    m_document->SetValue(section, key, value, nullptr, true);
+}
+
+bool coreConfig::GetBool(const char* section, const char* key, bool defaultValue)
+{
+    if (!section || !key) return defaultValue;
+    const std::lock_guard lock(m_lock);
+
+    const bool value = ParseBool(ReadValue(section, key), defaultValue);
+    if (value == defaultValue) StoreValue(section, key, defaultValue ? "true" : "false");
+    return value;
+}
+
+int coreConfig::GetInt(const char* section, const char* key, int defaultValue)
+{
+    if (!section || !key) return defaultValue;
+    const std::lock_guard lock(m_lock);
+
+    const int value = ParseInt(ReadValue(section, key), defaultValue);
+    if (value == defaultValue) StoreValue(section, key, coreUtility::Print("%ld", static_cast<long>(defaultValue)));
+    return value;
+}
+
+float coreConfig::GetFloat(const char* section, const char* key, float defaultValue)
+{
+    if (!section || !key) return defaultValue;
+    const std::lock_guard lock(m_lock);
+
+    const float value = ParseFloat(ReadValue(section, key), defaultValue);
+    if (value == defaultValue) StoreValue(section, key, coreUtility::Print("%f", static_cast<double>(defaultValue)));
+    return value;
+}
+
+std::string coreConfig::GetString(const char* section, const char* key, const char* defaultValue)
+{
+    if (!section || !key) return defaultValue ? defaultValue : "";
+    const std::lock_guard lock(m_lock);
+
+    const char* value = ReadValue(section, key);
+    if (!value)
+    {
+        StoreValue(section, key, defaultValue ? defaultValue : "");
+        return defaultValue ? defaultValue : "";
+    }
+    return value;
+}
+
+void coreConfig::SetBool(const char* section, const char* key, bool value)
+{
+    SetString(section, key, value ? "true" : "false");
+}
+
+void coreConfig::SetInt(const char* section, const char* key, int value)
+{
+    SetString(section, key, coreUtility::Print("%ld", static_cast<long>(value)));
+}
+
+void coreConfig::SetFloat(const char* section, const char* key, float value)
+{
+    SetString(section, key, coreUtility::Print("%f", static_cast<double>(value)));
+}
+
+void coreConfig::SetString(const char* section, const char* key, const char* value)
+{
+    if (!section || !key || !value) return;
+    const std::lock_guard lock(m_lock);
+    StoreValue(section, key, value);
+}

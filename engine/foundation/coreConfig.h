@@ -1,0 +1,55 @@
+// The settings document "config.ini" with typed getters that write their defaults back.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/foundation/coreStatus.h"
+
+class coreConfig final
+{
+public:
+    explicit coreConfig(const char* path);
+    ~coreConfig();
+
+    coreConfig(const coreConfig&) = delete;
+    coreConfig& operator=(const coreConfig&) = delete;
+
+    coreStatus Load();
+    coreStatus Save();
+
+    // Getters may write the default back, so none is const. Every access takes the document
+    // lock, so the resource thread may read settings while the main thread uses them.
+    bool GetBool(const char* section, const char* key, bool defaultValue);
+    int GetInt(const char* section, const char* key, int defaultValue);
+    float GetFloat(const char* section, const char* key, float defaultValue);
+    std::string GetString(const char* section, const char* key, const char* defaultValue);
+
+    void SetBool(const char* section, const char* key, bool value);
+    void SetInt(const char* section, const char* key, int value);
+    void SetFloat(const char* section, const char* key, float value);
+    void SetString(const char* section, const char* key, const char* value);
+
+    const std::string& GetPath() const { return m_path; }
+
+    // The value rules, apart from the document (also used by tests).
+    static bool ParseBool(const char* text, bool defaultValue);
+    static int ParseInt(const char* text, int defaultValue);
+    static float ParseFloat(const char* text, float defaultValue);
+
+private:
+    class Document;
+
+    // Guarded by m_lock.
+    void StoreValue(const char* section, const char* key, const char* value);
+    const char* ReadValue(const char* section, const char* key) const;
+    void LogValues();
+
+    std::string m_path;
+    std::unique_ptr<Document> m_document;   // Guarded by m_lock.
+    std::mutex m_lock;
+
+    // The file exists but could not be read: it is kept as it is at shut-down.
+    bool m_keepFile;
+};

@@ -1,0 +1,114 @@
+// Files: loading, releasing and saving their data.
+#include "engine/foundation/coreFile.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <SDL2/SDL.h>
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/coreArchive.h"
+#include "engine/foundation/coreFileWriter.h"
+#include "engine/foundation/coreLog.h"
+
+coreFile::coreFile(const char* path)
+: m_path(path ? path : "")
+, m_size(0u)
+, m_archive(nullptr)
+, m_position(CORE_FILE_DISK)
+{
+    if (m_path.empty()) return;
+
+    SDL_RWops* file = SDL_RWFromFile(m_path.c_str(), "rb");
+    if (!file)
+    {
+        Core::Log->Warning("File (%s) could not be opened (SDL: %s)", m_path.c_str(), SDL_GetError());
+        return;
+    }
+
+    // Sizes are 32-bit, so a larger file is treated as one that cannot be read.
+    const Sint64 size = SDL_RWsize(file);
+    SDL_RWclose(file);
+    if (size < 0 || size > static_cast<Sint64>(std::numeric_limits<std::uint32_t>::max()))
+    {
+        Core::Log->Warning("File (%s) could not be opened (SDL: %s)", m_path.c_str(), size < 0 ? SDL_GetError() : "too large");
+        return;
+    }
+
+    m_size = static_cast<std::uint32_t>(size);
+    Core::Log->Info("File (%s:%u) opened", m_path.c_str(), m_size);
+}
+
+coreFile::coreFile(const char* path, std::unique_ptr<std::uint8_t[]> data, std::uint32_t size)
+: m_path(path ? path : "")
+, m_data(std::move(data))
+, m_size(size)
+, m_archive(nullptr)
+, m_position(CORE_FILE_MEMORY)
+{
+}
+
+coreFile::coreFile(const char* path, std::uint32_t size, coreArchive* archive, std::uint32_t position)
+: m_path(path)
+, m_size(size)
+, m_archive(archive)
+, m_position(position)
+{
+}
+
+coreStatus coreFile::LoadData()
+{
+    if (m_data || !m_size || m_position == CORE_FILE_MEMORY) return CORE_BAD_STATE;
+
+    SDL_RWops* file = SDL_RWFromFile(m_archive ? m_archive->GetPath().c_str() : m_path.c_str(), "rb");
+    if (!file) return CORE_FAILED_FILE;
+
+    if (m_archive && SDL_RWseek(file, m_position, RW_SEEK_SET) != static_cast<Sint64>(m_position))
+    {
+        SDL_RWclose(file);
+        return CORE_FAILED_FILE;
+    }
+
+    // A file that shrank since its size was taken must not hand on uninitialised bytes.
+    auto data = std::make_unique<std::uint8_t[]>(m_size);
+    const std::size_t read = SDL_RWread(file, data.get(), 1u, m_size);
+    SDL_RWclose(file);
+    if (read != m_size) return CORE_FAILED_FILE;
+
+    m_data = std::move(data);
+    return CORE_OK;
+}
+
+coreStatus coreFile::Save(const char* path)
+{
+    LoadData();
+    if (!m_data || !m_size) return CORE_BAD_STATE;
+
+    m_path = path;
+
+    coreFileWriter file(m_path);
+    file.Write(m_data.get(), m_size);
+    if (!file.IsOpen() || !file.Commit())
+    {
+        // A memory file stays a memory file, so its data is never released and lost.
+        Core::Log->Warning("File (%s) could not be saved (SDL: %s)", m_path.c_str(), SDL_GetError());
+        return CORE_FAILED_FILE;
+    }
+
+    if (!m_archive) m_position = CORE_FILE_DISK;
+    return CORE_OK;
+}
+
+std::unique_ptr<std::uint8_t[]> coreFile::MoveData()
+{
+    if (m_position != CORE_FILE_MEMORY)
+    {
+        if (!m_data) LoadData();
+        return std::move(m_data);
+    }
+
+    if (!m_data || !m_size) return nullptr;
+    auto copy = std::make_unique<std::uint8_t[]>(m_size);
+    std::copy(m_data.get(), m_data.get() + m_size, copy.get());
+    return copy;
+}

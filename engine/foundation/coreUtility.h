@@ -1,0 +1,66 @@
+// Small static utilities: the per-thread print ring, text helpers and the platform calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/coreStatus.h"
+
+#define CORE_STRINGIFY_TEXT(x) #x
+#define CORE_STRINGIFY(x) CORE_STRINGIFY_TEXT(x)
+
+// True when a build option macro is defined. The test stays an ordinary expression, so the code
+// for both states is compiled in every build: an undefined option expands to its own name.
+#define CORE_BUILD_OPTION(x) (!coreUtility::TextEqual(#x, CORE_STRINGIFY(x)))
+
+#if defined(__GNUC__)
+    #define CORE_PRINTF(formatIndex, firstArg) __attribute__((format(printf, formatIndex, firstArg)))
+#else
+    #define CORE_PRINTF(formatIndex, firstArg)
+#endif
+
+// Number and size of the buffers in each thread's print ring.
+constexpr unsigned CORE_PRINT_RING_COUNT = 32u;
+constexpr unsigned CORE_PRINT_RING_SIZE = 256u;
+
+class coreUtility final
+{
+public:
+    coreUtility() = delete;
+
+    // Texts marked "ring" live in the calling thread's print ring and stay valid until 32 further
+    // ring operations on the same thread; copy them to keep them longer.
+
+    // Formats into the next ring buffer; results longer than 255 characters are cut.
+    static const char* Print(const char* format, ...) CORE_PRINTF(1, 2);
+    // The next ring buffer itself, for callers that format on their own.
+    static char* NextRingBuffer();
+
+    static bool TextEqual(const char* first, const char* second);
+    static const char* TextTail(const char* text, unsigned count);
+    static const char* FileExtension(const char* path);
+    static float ParseVersion(const char* text);
+    static void Trim(std::string& text);
+    static const char* ToUpper(const char* text);   // ring
+
+    static const char* FormatDateTime(const char* format);   // ring, or the format itself
+    static void CurrentDateTime(int* year, int* month, int* day, int* hour, int* minute, int* second);
+
+    // Platform calls, one implementation per operating system.
+    static const char* ExecutablePath();   // ring; empty when the path cannot be read whole
+    static const char* ExecutableName();   // points into the ring text of ExecutablePath
+    static coreStatus ChangeFolder(const char* path);
+    static const char* WorkingFolder();    // ring, ends with "/"; empty when it cannot be read
+    static coreStatus OpenExternal(const char* target);
+    static bool FileExists(const char* path);
+    static void MakeFolder(const char* path);
+    static coreStatus ListFolder(const char* folder, const char* pattern, std::vector<std::string>* output);
+
+private:
+    // Creates one folder (no parents); failures are ignored by MakeFolder.
+    static void CreateSingleFolder(const char* path);
+};
+
+// Case-insensitive match with "*" (any run, also empty) and "?" (exactly one character).
+bool MatchWildcard(const char* text, const char* pattern);

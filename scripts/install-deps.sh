@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs and are missing: "play" for building and
+# starting the game, "test" for the test suite, "ci" for the sanitizer and fuzz passes too.
+set -euo pipefail
+
+purpose="${1:-test}"
+
+build=(g++ cmake ninja-build pkg-config make)
+libraries=(libsdl2-dev libsimpleini-dev)
+display=(xvfb xauth libgl1-mesa-dri)
+testing=(libgtest-dev libbenchmark-dev)
+ci=(clang libclang-rt-14-dev)
+
+packages=("${build[@]}" "${libraries[@]}" "${display[@]}")
+case "$purpose" in
+    play) ;;
+    test) packages+=("${testing[@]}") ;;
+    ci) packages+=("${testing[@]}" "${ci[@]}") ;;
+    *) echo "usage: $0 [play|test|ci]" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Please install as root: ${missing[*]}" >&2; exit 1; }
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test; tests that need a window, GL or audio run under a
+# virtual X server and OpenAL Soft's null output, started here.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VELLUNOR_BUILD_DIR:-$root/build}"
+
+bash "$root/scripts/install-deps.sh" test
+VELLUNOR_BUILD_DIR="$build" bash "$root/scripts/build.sh" -DVELLUNOR_TESTS=ON -DVELLUNOR_BENCH=ON "$@"
+
+export ALSOFT_DRIVERS=null
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,267 @@
+// Tests of ".cfa" archives: the byte layout, reading back, editing and rejecting bad files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/coreArchive.h"
+#include "engine/foundation/coreFile.h"
+#include "tests/support/coreTestSupport.h"
+
+namespace
+{
+std::unique_ptr<coreFile> MemoryFile(const char* name, const std::string& text)
+{
+    auto data = std::make_unique<std::uint8_t[]>(text.size());
+    std::memcpy(data.get(), text.data(), text.size());
+    return std::make_unique<coreFile>(name, std::move(data), static_cast<std::uint32_t>(text.size()));
+}
+
+void Put(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void Put(std::vector<std::uint8_t>& bytes, const std::string& text)
+{
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+std::string DataOf(coreFile* file)
+{
+    if (!file->GetData() && file->LoadData() != CORE_OK) return "<no data>";
+    return std::string(reinterpret_cast<const char*>(file->GetData()), file->GetSize());
+}
+
+// The archive of the two files "a" (3 bytes) and "bc" (5 bytes).
+std::vector<std::uint8_t> TwoFileArchive()
+{
+    std::vector<std::uint8_t> bytes;
+    Put(bytes, 0x012F5B66u);
+    Put(bytes, 1u);
+    Put(bytes, 2u);
+    Put(bytes, 1u);
+    Put(bytes, "a");
+    Put(bytes, 3u);
+    Put(bytes, 39u);
+    Put(bytes, 2u);
+    Put(bytes, "bc");
+    Put(bytes, 5u);
+    Put(bytes, 42u);
+    Put(bytes, "AAA");
+    Put(bytes, "BBBBB");
+    return bytes;
+}
+}
+
+TEST(coreArchive, SavedLayoutIsByteExact)
+{
+    coreTestLog log;
+    coreArchive archive;
+    ASSERT_EQ(archive.AddFile(MemoryFile("a", "AAA")), CORE_OK);
+    ASSERT_EQ(archive.AddFile(MemoryFile("bc", "BBBBB")), CORE_OK);
+
+    const std::string path = log.GetFolder() / "two.cfa";
+    ASSERT_EQ(archive.Save(path.c_str()), CORE_OK);
+    const std::vector<std::uint8_t> saved = coreReadBytes(path);
+    EXPECT_EQ(saved.size(), 47u);
+    EXPECT_EQ(saved, TwoFileArchive());
+
+    // The files now read from the saved archive at their positions.
+    EXPECT_EQ(archive.GetFile("a")->GetPosition(), 39u);
+    EXPECT_EQ(archive.GetFile("bc")->GetPosition(), 42u);
+    EXPECT_EQ(archive.GetFile("a")->GetData(), nullptr);
+    EXPECT_EQ(DataOf(archive.GetFile("bc")), "BBBBB");
+}
+
+TEST(coreArchive, ReadingBackGivesTheFilesInOrder)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "two.cfa";
+    coreWriteBytes(path, TwoFileArchive());
+
+    coreArchive archive(path.c_str());
+    ASSERT_EQ(archive.GetNumFiles(), 2u);
+    EXPECT_EQ(archive.GetFile(std::size_t{0})->GetPath(), "a");
+    EXPECT_EQ(archive.GetFile(std::size_t{1})->GetPath(), "bc");
+    EXPECT_EQ(archive.GetFile(std::size_t{2}), nullptr);
+    EXPECT_EQ(DataOf(archive.GetFile("a")), "AAA");
+    EXPECT_EQ(DataOf(archive.GetFile("bc")), "BBBBB");
+    EXPECT_EQ(archive.GetFile("bc")->GetArchive(), &archive);
+    EXPECT_NE(log.Lines().find(":2&#41;</span> opened"), std::string::npos);
+}
+
+TEST(coreArchive, SaveAddsTheExtensionOnlyWhenItIsNotCfa)
+{
+    coreTestLog log;
+    const struct { const char* name; const char* saved; } cases[] = {
+        {"music", "music.cfa"}, {"music.cfa", "music.cfa"}, {"music.CFA", "music.CFA.cfa"}, {"cfa", "cfa"},
+    };
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(log.GetFolder().GetPath());
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        coreArchive archive;
+        archive.AddFile(MemoryFile("x", "1"));
+        EXPECT_EQ(archive.Save(row.name), CORE_OK);
+        EXPECT_EQ(archive.GetPath(), row.saved);
+        EXPECT_TRUE(std::filesystem::exists(row.saved));
+    }
+    std::filesystem::current_path(previous);
+}
+
+TEST(coreArchive, SavingOverItsOwnFileKeepsEveryFilesData)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "self.cfa";
+    coreWriteBytes(path, TwoFileArchive());
+
+    coreArchive archive(path.c_str());
+    ASSERT_EQ(archive.AddFile(MemoryFile("new", "NEW!")), CORE_OK);
+    ASSERT_EQ(archive.Save(path.c_str()), CORE_OK);
+
+    coreArchive again(path.c_str());
+    ASSERT_EQ(again.GetNumFiles(), 3u);
+    EXPECT_EQ(DataOf(again.GetFile("a")), "AAA");
+    EXPECT_EQ(DataOf(again.GetFile("bc")), "BBBBB");
+    EXPECT_EQ(DataOf(again.GetFile("new")), "NEW!");
+}
+
+TEST(coreArchive, FailedSaveKeepsMemoryDataAndTheOldArchive)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "kept.cfa";
+    coreWriteBytes(path, TwoFileArchive());
+
+    coreArchive archive(path.c_str());
+    ASSERT_EQ(archive.AddFile(MemoryFile("memory", "only here")), CORE_OK);
+    std::filesystem::create_directory(path + ".tmp");
+    EXPECT_EQ(archive.Save(path.c_str()), CORE_FAILED_FILE);
+
+    EXPECT_EQ(coreReadBytes(path), TwoFileArchive());
+    coreFile* memory = archive.GetFile("memory");
+    EXPECT_EQ(memory->GetPosition(), CORE_FILE_MEMORY);
+    EXPECT_EQ(DataOf(memory), "only here");
+    EXPECT_EQ(DataOf(archive.GetFile("bc")), "BBBBB");
+}
+
+TEST(coreArchive, AddAndRemove)
+{
+    coreTestLog log;
+    coreArchive archive;
+    EXPECT_EQ(archive.Save((log.GetFolder() / "empty").c_str()), CORE_BAD_STATE);
+
+    ASSERT_EQ(archive.AddFile(MemoryFile("one", "1")), CORE_OK);
+    ASSERT_EQ(archive.AddFile(MemoryFile("two", "22")), CORE_OK);
+    ASSERT_EQ(archive.AddFile(MemoryFile("three", "333")), CORE_OK);
+
+    // A second file of the same path: refused with a warning, and the caller keeps it.
+    auto duplicate = MemoryFile("two", "xx");
+    EXPECT_EQ(archive.AddFile(std::move(duplicate)), CORE_BAD_ARGUMENT);
+    EXPECT_NE(duplicate, nullptr);
+    EXPECT_NE(log.Lines().find("already exists in Archive"), std::string::npos);
+
+    // A file that belongs to an archive already: refused without a warning.
+    coreArchive other;
+    auto owned = MemoryFile("free", "f");
+    coreFile* borrowed = owned.get();
+    ASSERT_EQ(other.AddFile(std::move(owned)), CORE_OK);
+    const std::size_t before = log.Lines().size();
+    EXPECT_EQ(archive.RemoveFile(borrowed), CORE_BAD_ARGUMENT);
+    EXPECT_EQ(log.Lines().size(), before);
+
+    EXPECT_EQ(archive.RemoveFile(archive.GetNumFiles()), CORE_BAD_ARGUMENT);
+    EXPECT_EQ(archive.RemoveFile("none"), CORE_BAD_ARGUMENT);
+    EXPECT_EQ(archive.RemoveFile(std::size_t{1}), CORE_OK);
+    EXPECT_EQ(archive.RemoveFile(archive.GetFile("three")), CORE_OK);
+    ASSERT_EQ(archive.GetNumFiles(), 1u);
+    EXPECT_EQ(archive.GetFile(std::size_t{0})->GetPath(), "one");
+
+    archive.ClearFiles();
+    EXPECT_EQ(archive.GetNumFiles(), 0u);
+}
+
+TEST(coreArchive, AddFileByPathReadsTheDiskFile)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "disk.txt";
+    coreWriteText(path, "disk data");
+
+    coreArchive archive;
+    ASSERT_EQ(archive.AddFile(path.c_str()), CORE_OK);
+    EXPECT_EQ(archive.AddFile(path.c_str()), CORE_BAD_ARGUMENT);
+    coreFile* file = archive.GetFile(path.c_str());
+    EXPECT_EQ(file->GetPosition(), CORE_FILE_MEMORY);
+    EXPECT_EQ(file->GetArchive(), &archive);
+    EXPECT_EQ(DataOf(file), "disk data");
+
+    archive.CalculatePositions();
+    EXPECT_EQ(file->GetPosition(), 12u + 12u + path.size());
+}
+
+TEST(coreArchive, LongNamesAreCutTo255Bytes)
+{
+    coreTestLog log;
+    const std::string name(300u, 'n');
+    coreArchive archive;
+    archive.AddFile(MemoryFile(name.c_str(), "x"));
+    const std::string path = log.GetFolder() / "long.cfa";
+    ASSERT_EQ(archive.Save(path.c_str()), CORE_OK);
+
+    coreArchive again(path.c_str());
+    ASSERT_EQ(again.GetNumFiles(), 1u);
+    EXPECT_EQ(again.GetFile(std::size_t{0})->GetPath(), std::string(255u, 'n'));
+    EXPECT_EQ(DataOf(again.GetFile(std::size_t{0})), "x");
+}
+
+TEST(coreArchive, MalformedFilesGiveAnEmptyArchiveAndOneWarning)
+{
+    const std::vector<std::uint8_t> good = TwoFileArchive();
+    const auto patched = [&](std::size_t offset, std::uint32_t value) {
+        std::vector<std::uint8_t> bytes = good;
+        for (std::size_t i = 0u; i < 4u; ++i) bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8u * i));
+        return bytes;
+    };
+
+    const struct { const char* name; std::vector<std::uint8_t> bytes; } cases[] = {
+        {"empty", {}},
+        {"wrong magic", patched(0u, 0x12345678u)},
+        {"header only half there", std::vector<std::uint8_t>(good.begin(), good.begin() + 6)},
+        {"count beyond the file", patched(8u, 1000000u)},
+        {"huge count", patched(8u, 0xFFFFFFFFu)},
+        {"name length over 255", patched(12u, 256u)},
+        {"name length beyond the file", patched(12u, 200u)},
+        {"size beyond the file", patched(21u, 300u)},
+        {"position beyond the file", patched(25u, 46u)},
+        {"position inside the table", patched(25u, 12u)},
+        {"position and size overflow", patched(25u, 0xFFFFFFFEu)},
+        {"truncated data", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
+        {"duplicate names", [&] { auto bytes = good; bytes[16] = 'b'; bytes[17] = 'b'; bytes[31] = 'b'; bytes[32] = 'b'; return bytes; }()},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        coreTestLog log;
+        const std::string path = log.GetFolder() / "bad.cfa";
+        coreWriteBytes(path, row.bytes);
+        coreArchive archive(path.c_str());
+        EXPECT_EQ(archive.GetNumFiles(), 0u);
+
+        const std::string lines = log.Lines();
+        const std::string warning = "is not a valid CFA-file";
+        const std::size_t first = lines.find(warning);
+        EXPECT_NE(first, std::string::npos);
+        EXPECT_EQ(lines.find(warning, first + 1u), std::string::npos);
+    }
+}
+
+TEST(coreArchive, MissingArchiveWarns)
+{
+    coreTestLog log;
+    coreArchive archive((log.GetFolder() / "none.cfa").c_str());
+    EXPECT_EQ(archive.GetNumFiles(), 0u);
+    EXPECT_NE(log.Lines().find("could not be opened <span class=\"data\">&#40;SDL:"), std::string::npos);
+}

@@ -1,0 +1,231 @@
+// Tests of the configuration: value rules, write-back, the saved shape and safe saving.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/coreConfig.h"
+#include "tests/support/coreTestSupport.h"
+
+namespace
+{
+const std::string SIGNATURE = "\xEF\xBB\xBF";
+
+// Loads a file text, runs the accesses, saves and returns the saved text.
+template <typename F>
+std::string RoundTrip(const std::string& text, F access)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "config.ini";
+    coreWriteText(path, text);
+    {
+        coreConfig config(path.c_str());
+        access(config);
+    }
+    return coreReadText(path);
+}
+}
+
+TEST(coreConfig, BoolRule)
+{
+    const struct { const char* text; bool defaultValue; bool value; } cases[] = {
+        {"1", false, true}, {"true", false, true}, {"T", false, true}, {"yes", false, true}, {"Yikes", false, true},
+        {"0", true, false}, {"false", true, false}, {"F", true, false}, {"no", true, false}, {"N", true, false},
+        {"On", false, true}, {"oN", false, true}, {"Off", true, false}, {"of", true, false},
+        {"maybe", true, true}, {"maybe", false, false}, {"o", true, true}, {"", false, false}, {"2", false, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(coreConfig::ParseBool(row.text, row.defaultValue), row.value);
+    }
+    EXPECT_TRUE(coreConfig::ParseBool(nullptr, true));
+}
+
+TEST(coreConfig, IntRule)
+{
+    const struct { const char* text; int value; } cases[] = {
+        {"16", 16}, {"0x10", 16}, {"0X1f", 31}, {"-5", -5}, {"  42", 42}, {"+7", 7},
+        {"0x", -1}, {"", -1}, {"12abc", -1}, {"12 ", -1}, {"abc", -1}, {"1.5", -1},
+        {"4294967297", 1}, {"0xFFFFFFFF", -1}, {"2147483648", -2147483647 - 1},
+        {"0000000000000000000000000000000000000000000000000000000000000001", -1},   // 64 characters
+        {"000000000000000000000000000000000000000000000000000000000000001", 1},     // 63 characters
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(coreConfig::ParseInt(row.text, -1), row.value);
+    }
+}
+
+TEST(coreConfig, FloatRule)
+{
+    const struct { const char* text; float value; } cases[] = {
+        {"1.5", 1.5f}, {"7", 7.0f}, {"-0.25", -0.25f}, {"1e2", 100.0f},
+        {"", -1.0f}, {"1.5x", -1.0f}, {"abc", -1.0f}, {"1.0 ", -1.0f},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.text);
+        EXPECT_FLOAT_EQ(coreConfig::ParseFloat(row.text, -1.0f), row.value);
+    }
+    EXPECT_TRUE(std::isnan(coreConfig::ParseFloat("nan", 1.0f)));
+}
+
+TEST(coreConfig, GettersWriteBackTheirDefaultOnlyWhenTheValueEqualsIt)
+{
+    const std::string saved = RoundTrip("[Audio]\nSources = 0x10\nGlobalVolume = 1.0\nOther = 12abc\nKeep = 3\n[Flags]\nA = Off\nB = maybe\nC = yes\nD = nan\n",
+                                        [](coreConfig& config) {
+                                            EXPECT_EQ(config.GetInt("Audio", "Sources", 16), 16);
+                                            EXPECT_FLOAT_EQ(config.GetFloat("Audio", "GlobalVolume", 1.0f), 1.0f);
+                                            EXPECT_EQ(config.GetInt("Audio", "Other", 5), 5);
+                                            EXPECT_EQ(config.GetInt("Audio", "Keep", 4), 3);
+                                            EXPECT_FLOAT_EQ(config.GetFloat("Audio", "MusicVolume", 1.0f), 1.0f);
+                                            EXPECT_FALSE(config.GetBool("Flags", "A", true));
+                                            EXPECT_TRUE(config.GetBool("Flags", "B", true));
+                                            EXPECT_TRUE(config.GetBool("Flags", "C", true));
+                                            EXPECT_TRUE(std::isnan(config.GetFloat("Flags", "D", 2.0f)));
+                                        });
+    EXPECT_EQ(saved, SIGNATURE + "[Audio]\nSources = 16\nGlobalVolume = 1.000000\nOther = 5\nKeep = 3\nMusicVolume = 1.000000\n\n\n"
+                                 "[Flags]\nA = Off\nB = true\nC = true\nD = nan\n");
+}
+
+TEST(coreConfig, TextGetterWritesOnlyWhenTheKeyIsMissing)
+{
+    const std::string saved = RoundTrip("[System]\nLanguage =\n", [](coreConfig& config) {
+        EXPECT_EQ(config.GetString("System", "Language", "data/languages/english.lng"), "");
+        EXPECT_EQ(config.GetString("System", "Other", "fallback"), "fallback");
+        EXPECT_EQ(config.GetString("system", "OTHER", "ignored"), "fallback");   // names ignore case
+        EXPECT_EQ(config.GetInt(nullptr, "X", 3), 3);
+    });
+    EXPECT_EQ(saved, SIGNATURE + "[System]\nLanguage = \nOther = fallback\n");
+}
+
+TEST(coreConfig, SavedShapeKeepsLoadOrderCommentsAndSecondValues)
+{
+    const std::string saved = RoundTrip("; settings\n\n[Zeta]\nb = 1\na = 2\nb = 3\n\n; about graphics\n[Graphics]\nQuality = 2\n", [](coreConfig& config) {
+        config.SetInt("Zeta", "c", 9);
+        config.SetBool("New", "Flag", true);
+        config.SetFloat("Graphics", "Gamma", 2.2f);
+        config.SetString("Zeta", "a", "two");
+    });
+    EXPECT_EQ(saved, SIGNATURE + "; settings\n\n\n[Zeta]\nb = 3\na = two\nc = 9\n\n\n; about graphics\n[Graphics]\nQuality = 2\nGamma = 2.200000\n\n\n[New]\nFlag = true\n");
+}
+
+TEST(coreConfig, MissingFileIsCreatedWithEveryKeyRead)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "config.ini";
+    {
+        coreConfig config(path.c_str());
+        config.GetInt("System", "Width", 800);
+        config.GetBool("System", "DebugMode", false);
+    }
+    EXPECT_EQ(coreReadText(path), SIGNATURE + "[System]\nWidth = 800\nDebugMode = false\n");
+    const std::string lines = log.Lines();
+    EXPECT_NE(lines.find("Configuration <span class=\"data\">&#40;" + path + "&#41;</span> could not be loaded"), std::string::npos);
+    EXPECT_NE(lines.find("Configuration <span class=\"data\">&#40;" + path + "&#41;</span> saved"), std::string::npos);
+}
+
+TEST(coreConfig, EmptyFileIsAnEmptyLoad)
+{
+    const std::string saved = RoundTrip("", [](coreConfig& config) { config.GetInt("A", "b", 1); });
+    EXPECT_EQ(saved, SIGNATURE + "[A]\nb = 1\n");
+}
+
+TEST(coreConfig, ValuesListIsSortedAndMasksTheToken)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "config.ini";
+    coreWriteText(path, "[System]\nwidth = 800\nDebugMode = false\n[Game]\nToken = secret-token-123\nName = player\n");
+    {
+        coreConfig config(path.c_str());
+    }
+    const std::string lines = log.Lines();
+    EXPECT_EQ(lines.find("secret-token-123"), std::string::npos);
+    const std::size_t name = lines.find("<li><b>Game.Name:</b> player</li>");
+    const std::size_t token = lines.find("<li><b>Game.Token:</b> ********</li>");
+    const std::size_t debug = lines.find("<li><b>System.DebugMode:</b> false</li>");
+    const std::size_t width = lines.find("<li><b>System.width:</b> 800</li>");
+    ASSERT_NE(name, std::string::npos);
+    EXPECT_LT(name, token);
+    EXPECT_LT(token, debug);
+    EXPECT_LT(debug, width);
+    // The file itself keeps the token as it was (the game decides how it is stored).
+    EXPECT_NE(coreReadText(path).find("Token = secret-token-123"), std::string::npos);
+}
+
+TEST(coreConfig, FailedSaveKeepsTheOldFile)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "config.ini";
+    const std::string original = "[System]\nWidth = 1024\n";
+    coreWriteText(path, original);
+    {
+        coreConfig config(path.c_str());
+        config.SetInt("System", "Width", 640);
+        // A folder where the temporary file should go makes every write fail.
+        std::filesystem::create_directory(path + ".tmp");
+        EXPECT_EQ(config.Save(), CORE_FAILED_FILE);
+        EXPECT_EQ(coreReadText(path), original);
+        std::filesystem::remove(path + ".tmp");
+        EXPECT_EQ(config.Save(), CORE_OK);
+        std::filesystem::create_directory(path + ".tmp");
+    }
+    EXPECT_EQ(coreReadText(path), SIGNATURE + "[System]\nWidth = 640\n");
+    EXPECT_NE(log.Lines().find("could not be saved"), std::string::npos);
+}
+
+TEST(coreConfig, UnreadableFileIsNotOverwrittenWithDefaults)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "config.ini";
+    std::filesystem::create_directory(path);
+    {
+        coreConfig config(path.c_str());
+        EXPECT_EQ(config.GetInt("System", "Width", 800), 800);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_NE(log.Lines().find("was not saved"), std::string::npos);
+}
+
+TEST(coreConfig, GarbageFilesGiveDefaults)
+{
+    const std::string cases[] = {
+        std::string("\x00\x01\x02[\xFF]=\n==\n[", 12),
+        "[unterminated\nkey\n= value without key\n",
+        std::string(100000u, '['),
+    };
+    for (const std::string& text : cases)
+    {
+        RoundTrip(text, [](coreConfig& config) { EXPECT_EQ(config.GetInt("System", "Width", 800), 800); });
+    }
+}
+
+TEST(coreConfig, ConcurrentReadersWithWriteBackDoNotCorruptTheDocument)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "config.ini";
+    {
+        coreConfig config(path.c_str());
+        std::thread worker([&] {
+            for (int i = 0; i < 2000; ++i)
+            {
+                config.GetBool("Graphics", "FallbackMode", false);
+                config.GetInt("Graphics", "Quality", 0);
+            }
+        });
+        for (int i = 0; i < 2000; ++i)
+        {
+            config.SetInt("Game", "Score", i);
+            config.GetString("System", "Language", "data/languages/english.lng");
+        }
+        worker.join();
+        EXPECT_EQ(config.GetInt("Game", "Score", 0), 1999);
+    }
+    EXPECT_NE(coreReadText(path).find("Quality = 0"), std::string::npos);
+}

@@ -1,0 +1,71 @@
+// Shared helpers of the test programs.
+#include "tests/support/coreTestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/coreLog.h"
+
+coreTestFolder::coreTestFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vellunor-test-XXXXXX").string();
+    if (mkdtemp(pattern.data())) m_path = pattern;
+}
+
+coreTestFolder::~coreTestFolder()
+{
+    std::error_code error;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, error);
+}
+
+std::string coreReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::uint8_t> coreReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void coreWriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
+
+void coreWriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+coreTestLog::coreTestLog()
+: m_path(m_folder / "logfile.html")
+{
+    delete Core::Log;
+    Core::Log = new coreLog(m_path.c_str());
+}
+
+coreTestLog::~coreTestLog()
+{
+    delete Core::Log;
+    Core::Log = nullptr;
+}
+
+std::string coreTestLog::Lines() const
+{
+    const std::string text = Text();
+    const std::size_t start = text.find("<b>Started on:</b>");
+    if (start == std::string::npos) return text;
+    const std::size_t end = text.find('\n', start);
+    return end == std::string::npos ? std::string() : text.substr(end + 1u);
+}

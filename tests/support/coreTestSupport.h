@@ -1,0 +1,49 @@
+// Shared helpers of the test programs: temporary folders, file contents and a test log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh folder below the system's temporary folder, removed with everything in it.
+class coreTestFolder final
+{
+public:
+    coreTestFolder();
+    ~coreTestFolder();
+
+    coreTestFolder(const coreTestFolder&) = delete;
+    coreTestFolder& operator=(const coreTestFolder&) = delete;
+
+    const std::string& GetPath() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+std::string coreReadText(const std::string& path);
+std::vector<std::uint8_t> coreReadBytes(const std::string& path);
+void coreWriteText(const std::string& path, const std::string& text);
+void coreWriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Installs Core::Log on a file in its own folder for the length of a test.
+class coreTestLog final
+{
+public:
+    coreTestLog();
+    ~coreTestLog();
+
+    coreTestLog(const coreTestLog&) = delete;
+    coreTestLog& operator=(const coreTestLog&) = delete;
+
+    // Everything written after the fixed head.
+    std::string Lines() const;
+    std::string Text() const { return coreReadText(m_path); }
+    const coreTestFolder& GetFolder() const { return m_folder; }
+    const std::string& GetPath() const { return m_path; }
+
+private:
+    coreTestFolder m_folder;
+    std::string m_path;
+};
