@@ -1,0 +1,101 @@
+// Shared helpers of the audio tests: an engine with an OpenAL device, recording what was really
+// played through OpenAL Soft's wave-file writer, and measuring tones in the recording.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/coreVector.h"
+#include "tests/support/coreTestSupport.h"
+
+// The folder of the checked-in fixtures (tests/data).
+std::string coreTestData(const std::string& name);
+
+// A log line's data part as the log writes it: "(text)" becomes spans.
+std::string coreLogData(const std::string& text);
+
+// What the wave writer recorded: 32-bit float stereo.
+struct coreRecording final
+{
+    std::vector<float> left;
+    std::vector<float> right;
+    std::uint32_t rate = 0u;
+
+    std::size_t Frames() const { return left.size(); }
+    // The mean of both channels.
+    std::vector<float> Mono() const;
+};
+
+// Amplitude of one frequency in a stretch of samples (Goertzel), about the sine's peak value.
+float coreToneAmplitude(const std::vector<float>& samples, std::size_t start, std::size_t count, float frequency, float rate);
+// First frame whose magnitude reaches the threshold; the size when there is none.
+std::size_t coreFindOnset(const std::vector<float>& samples, float threshold);
+
+// A stretch of a recording in which one tone is clearly the strongest (frequency 0: none is).
+struct coreToneRun final
+{
+    float frequency;
+    float seconds;
+};
+// Splits the samples into 10 ms windows, names each by its clearly strongest candidate tone,
+// and joins equal neighbours into runs; runs of a single window (changes, blends) are dropped
+// and their neighbours joined again.
+std::vector<coreToneRun> coreToneRuns(const std::vector<float>& samples, float rate, const std::vector<float>& frequencies, float threshold);
+// The frequencies of the runs that are not silence, in order.
+std::vector<float> coreToneOrder(const std::vector<coreToneRun>& runs);
+
+// Installs log, configuration, resource manager, audio and, on request, the window-bound system
+// and graphics interfaces (frame times, the camera) for a test, in the engine's order, and
+// removes them again. OpenAL reads its configuration once per
+// process, so the first device of a process decides whether it records: a recording test in a
+// process that opened a plain device before runs again alone (see coreRunRecordingAlone).
+class coreTestAudio final
+{
+public:
+    struct Options
+    {
+        std::string config;  // text of "config.ini" before the start
+        bool record = false; // play to the wave writer instead of the null output
+        bool window = false; // system and graphics interfaces too
+    };
+
+    explicit coreTestAudio(const Options& options);
+    ~coreTestAudio();
+
+    coreTestAudio(const coreTestAudio&) = delete;
+    coreTestAudio& operator=(const coreTestAudio&) = delete;
+
+    // Closes the device, which completes the file, and reads what was played. Only once.
+    coreRecording FinishRecording();
+
+    std::string Lines() const { return m_engine.GetLog().Lines(); }
+    std::string operator/(const std::string& name) const { return m_engine / name; }
+
+private:
+    void ShutDownAudio();
+
+    coreTestEngine m_engine;
+    bool m_record;
+};
+
+// Options of a test engine with this "config.ini" text.
+coreTestAudio::Options coreAudioConfig(const std::string& config, bool window = false);
+
+// OpenAL state, read back for checks.
+int coreSourceInt(unsigned source, int parameter);
+float coreSourceFloat(unsigned source, int parameter);
+coreVector3 coreSourceVector(unsigned source, int parameter);
+int coreBufferInt(unsigned buffer, int parameter);
+
+// True when the current test must record but this process's OpenAL was set up without the wave
+// writer: the test has then been run in a child process of its own, and its result reported
+// here. A recording test starts with: if (coreRunRecordingAlone()) return;
+bool coreRunRecordingAlone();
+
+// Repeats the step (one frame's work) every couple of milliseconds of real time until the
+// condition holds or the time runs out; true when it held.
+bool coreRunUntil(const std::function<bool()>& condition, const std::function<void()>& step, float seconds);

@@ -1,0 +1,499 @@
+// Tests of the music player: adding tracks, the play order and its shuffle, repeat modes,
+// lapping and crossfading, deleting tracks in use, and the music start from another thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <AL/al.h>
+#include <SDL2/SDL.h>
+
+#include "engine/audio/CoreAudio.h"
+#include "engine/audio/coreMusicPlayer.h"
+#include "engine/audio/coreSound.h"
+#include "engine/foundation/Core.h"
+#include "engine/foundation/CoreSystem.h"
+#include "engine/foundation/coreArchive.h"
+#include "engine/foundation/coreFile.h"
+#include "engine/foundation/coreShuffle.h"
+#include "engine/foundation/coreThread.h"
+#include "tests/engine/audio/coreAudioTestSupport.h"
+
+namespace
+{
+std::string Music(const char* name)
+{
+    return coreTestData(std::string("music/") + name);
+}
+
+// Adds the fixtures in this order and returns the tracks in the order of addition.
+std::vector<coreMusic*> AddTracks(coreMusicPlayer* player, const std::vector<const char*>& names)
+{
+    std::vector<coreMusic*> tracks;
+    for (const char* name : names)
+    {
+        EXPECT_EQ(player->AddMusicFile(Music(name).c_str()), CORE_OK) << name;
+        tracks.push_back(player->GetMusic(static_cast<std::uint32_t>(player->GetNumMusic() - 1u)));
+    }
+    return tracks;
+}
+
+int IndexOf(const std::vector<coreMusic*>& tracks, coreMusic* track)
+{
+    for (std::size_t i = 0u; i < tracks.size(); ++i)
+    {
+        if (tracks[i] == track) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::vector<int> PlayOrder(coreMusicPlayer* player, const std::vector<coreMusic*>& tracks)
+{
+    std::vector<int> order;
+    for (std::uint32_t i = 0u; i < player->GetNumMusic(); ++i) order.push_back(IndexOf(tracks, player->GetOrderedMusic(i)));
+    return order;
+}
+
+float SourceGain(coreMusic* track)
+{
+    float gain = -1.0f;
+    alGetSourcef(track->GetSource(), AL_GAIN, &gain);
+    return gain;
+}
+
+// Feeds a fixed raw frame time and runs frames through the system interface.
+class coreSimulatedFrames final
+{
+public:
+    explicit coreSimulatedFrames(float seconds)
+    {
+        CoreSystem::SetFrameTimeSource([seconds]()
+                                       { return seconds; });
+    }
+    ~coreSimulatedFrames() { CoreSystem::SetFrameTimeSource(nullptr); }
+    // One frame; the smoothed frame time it gave.
+    float Next() const
+    {
+        Core::System->UpdateTime();
+        return Core::System->GetTime(-1);
+    }
+};
+
+// A worker thread in step with the main loop's frames, like the resource thread.
+class coreTaskThread final : public coreThread
+{
+public:
+    coreTaskThread()
+        : coreThread("task_thread")
+    {
+    }
+    ~coreTaskThread() override { StopThread(); }
+
+protected:
+    int InitThread() override { return 0; }
+    int RunThread() override { return 0; }
+    int ExitThread() override { return 0; }
+};
+}
+
+TEST(coreMusicPlayer, EmptyPlayerHasTheStandByTrack)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    coreMusicPlayer player;
+    coreMusic* standby = player.GetCurrentMusic();
+    ASSERT_NE(standby, nullptr);
+    EXPECT_FALSE(standby->IsValid());
+    EXPECT_EQ(player.GetRepeat(), CORE_MUSIC_REPEAT_LIST);
+    EXPECT_EQ(player.GetPosition(), 0u);
+    EXPECT_FALSE(player.Update());
+    EXPECT_EQ(player.Next(), 1);
+    EXPECT_EQ(player.Previous(), 1);
+    player.Select(0u);
+    player.Shuffle();
+    player.Order();
+    EXPECT_EQ(player.GetCurrentMusic(), standby);
+    EXPECT_EQ(player.DeleteMusic(0u), CORE_BAD_ARGUMENT);
+
+    const coreTimer timer = player.GetFadeTimer();
+    EXPECT_EQ(timer.GetSpeed(), 0.0f);
+    EXPECT_EQ(timer.GetEnd(), 1.0f);
+    EXPECT_EQ(timer.GetMaxLoops(), 1u);
+    EXPECT_EQ(timer.GetTimeChannel(), -1);
+    EXPECT_FALSE(timer.IsRunning());
+}
+
+TEST(coreMusicPlayer, AddingTracks)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    coreMusicPlayer player;
+    const std::vector<coreMusic*> tracks = AddTracks(&player, {"sequence.ogg"});
+    EXPECT_EQ(player.GetCurrentMusic(), tracks[0]);
+
+    // Not Ogg Vorbis: refused, nothing changes.
+    EXPECT_EQ(player.AddMusicFile(coreTestData("sounds/mono8_22050.wav").c_str()), CORE_BAD_ARGUMENT);
+    EXPECT_EQ(player.AddMusicFile(static_cast<coreFile*>(nullptr)), CORE_BAD_ARGUMENT);
+    EXPECT_EQ(player.GetNumMusic(), 1u);
+    EXPECT_EQ(player.GetOrderedMusic(1u), nullptr);
+
+    // Also after a shuffle, new tracks go to the end of the play order.
+    coreShuffle::SetClockSeed(42u);
+    const std::vector<coreMusic*> more = AddTracks(&player, {"short.ogg", "tone_440.ogg"});
+    player.Shuffle();
+    coreShuffle::SetClockSeed(std::nullopt);
+    coreFile file(Music("mono_22050.ogg").c_str());
+    ASSERT_EQ(player.AddMusicFile(&file), CORE_OK);
+    EXPECT_EQ(player.GetOrderedMusic(3u), player.GetMusic(3u));
+    EXPECT_EQ(player.GetNumMusic(), 4u);
+}
+
+TEST(coreMusicPlayer, AddsFromFoldersAndArchives)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    const std::string folder = audio / "music";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(Music("short.ogg"), folder + "/a.ogg");
+    std::filesystem::copy_file(Music("mono_22050.ogg"), folder + "/b.OGG");
+    std::filesystem::copy_file(Music("short.ogg"), folder + "/c.wav");
+    coreWriteText(folder + "/d.ogg", "not music");
+
+    coreMusicPlayer player;
+    EXPECT_EQ(player.AddMusicFolder(folder.c_str(), "*.ogg"), CORE_OK);
+    EXPECT_EQ(player.GetNumMusic(), 2u);
+    EXPECT_EQ(player.AddMusicFolder(folder.c_str(), "d.*"), CORE_BAD_ARGUMENT);
+    EXPECT_EQ(player.AddMusicFolder((audio / "none").c_str(), "*"), CORE_BAD_ARGUMENT);
+    EXPECT_EQ(player.GetNumMusic(), 2u);
+
+    coreArchive archive;
+    for (const char* name : {"x.ogg", "y.txt", "z.ogg"})
+    {
+        const std::vector<std::uint8_t> bytes = coreReadBytes(Music(std::strcmp(name, "y.txt") ? "short.ogg" : "sequence.ogg"));
+        auto data = std::make_unique<std::uint8_t[]>(bytes.size());
+        std::memcpy(data.get(), bytes.data(), bytes.size());
+        ASSERT_EQ(archive.AddFile(std::make_unique<coreFile>(name, std::move(data), static_cast<std::uint32_t>(bytes.size()))), CORE_OK);
+    }
+    const std::string path = audio / "tracks.cfa";
+    ASSERT_EQ(archive.Save(path.c_str()), CORE_OK);
+
+    coreMusicPlayer fromArchive;
+    EXPECT_EQ(fromArchive.AddMusicArchive(path.c_str(), "*.OGG"), CORE_OK);
+    EXPECT_EQ(fromArchive.GetNumMusic(), 2u);
+    EXPECT_EQ(fromArchive.AddMusicArchive(path.c_str(), "*.mp3"), CORE_BAD_ARGUMENT);
+    EXPECT_EQ(fromArchive.AddMusicArchive((audio / "none.cfa").c_str(), "*"), CORE_BAD_ARGUMENT);
+}
+
+TEST(coreMusicPlayer, ShuffleFollowsTheClockSecond)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    coreMusicPlayer player;
+    const std::vector<coreMusic*> tracks = AddTracks(&player, {"short.ogg", "short.ogg", "short.ogg"});
+
+    // The orders worked out for the generator's tests: seed 42 gives 1 2 0, seed 1 gives 2 0 1.
+    const struct
+    {
+        std::uint32_t seed;
+        std::vector<int> order;
+    } cases[] = {{42u, {1, 2, 0}}, {42u, {1, 2, 0}}, {1u, {2, 0, 1}}, {1700000000u, {0, 1, 2}}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.seed);
+        coreShuffle::SetClockSeed(row.seed);
+        player.Shuffle();
+        EXPECT_EQ(PlayOrder(&player, tracks), row.order);
+        EXPECT_EQ(player.GetCurrentMusic(), tracks[static_cast<std::size_t>(row.order[0])]);
+    }
+    coreShuffle::SetClockSeed(std::nullopt);
+
+    player.Order();
+    EXPECT_EQ(PlayOrder(&player, tracks), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(player.GetCurrentMusic(), tracks[0]);
+}
+
+TEST(coreMusicPlayer, SelectingTheCurrentTrackChangesNothing)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    coreMusicPlayer player;
+    const std::vector<coreMusic*> tracks = AddTracks(&player, {"short.ogg", "short.ogg", "short.ogg"});
+
+    player.Select(2u);
+    EXPECT_EQ(player.GetCurrentMusic(), tracks[2]);
+    EXPECT_EQ(player.GetPosition(), 2u);
+    player.Select(3u);
+    EXPECT_EQ(player.GetCurrentMusic(), tracks[2]);
+
+    // Seed 1 puts track 2 first: the current track stays, and so does the stored position.
+    coreShuffle::SetClockSeed(1u);
+    player.Shuffle();
+    coreShuffle::SetClockSeed(std::nullopt);
+    EXPECT_EQ(player.GetOrderedMusic(0u), tracks[2]);
+    EXPECT_EQ(player.GetCurrentMusic(), tracks[2]);
+    EXPECT_EQ(player.GetPosition(), 2u);
+    player.Select(0u);
+    EXPECT_EQ(player.GetPosition(), 2u);
+}
+
+TEST(coreMusicPlayer, NextAndPreviousWrapAround)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    coreMusicPlayer player;
+    const std::vector<coreMusic*> tracks = AddTracks(&player, {"short.ogg", "short.ogg", "short.ogg"});
+    const struct
+    {
+        bool next;
+        int result;
+        std::uint32_t position;
+    } steps[] = {{true, 0, 1u}, {true, 0, 2u}, {true, 1, 0u}, {false, 1, 2u}, {false, 0, 1u}, {false, 0, 0u}, {false, 1, 2u}};
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ(step.next ? player.Next() : player.Previous(), step.result);
+        EXPECT_EQ(player.GetPosition(), step.position);
+        EXPECT_EQ(player.GetCurrentMusic(), tracks[step.position]);
+    }
+}
+
+TEST(coreMusicPlayer, RepeatModesChooseWhatComesNext)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    const struct
+    {
+        coreMusicRepeat repeat;
+        std::vector<int> currentAfterEnds; // the current track after each end
+        bool playsAfterwards;
+    } cases[] = {
+        {CORE_MUSIC_REPEAT_LIST, {1, 2, 0, 1, 2, 0}, true},
+        {CORE_MUSIC_REPEAT_LIST_ONCE, {1, 2, 2}, false},
+        {CORE_MUSIC_REPEAT_SINGLE, {0, 0, 0, 0}, true},
+        {CORE_MUSIC_REPEAT_NONE, {0}, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.repeat);
+        coreMusicPlayer player;
+        const std::vector<coreMusic*> tracks = AddTracks(&player, {"short.ogg", "short.ogg", "short.ogg"});
+        player.SetRepeat(row.repeat);
+        ASSERT_EQ(player.GetCurrentMusic()->Play(), CORE_OK);
+
+        // The current track changes only in the frames in which Update reports an end.
+        std::vector<int> seen;
+        coreMusic* current = player.GetCurrentMusic();
+        coreRunUntil([&]()
+                     { return seen.size() >= row.currentAfterEnds.size() + (row.playsAfterwards ? 0u : 2u); },
+                     [&]()
+                     {
+                         const bool ended = player.Update();
+                         if (ended) seen.push_back(IndexOf(tracks, player.GetCurrentMusic()));
+                         EXPECT_TRUE(ended || player.GetCurrentMusic() == current);
+                         current = player.GetCurrentMusic();
+                     },
+                     row.playsAfterwards ? 3.0f : 0.8f);
+        if (row.playsAfterwards) seen.resize(std::min(seen.size(), row.currentAfterEnds.size()));
+        EXPECT_EQ(seen, row.currentAfterEnds);
+        EXPECT_EQ(player.GetCurrentMusic()->IsPlaying(), row.playsAfterwards);
+    }
+}
+
+TEST(coreMusicPlayer, OneTrackInListModeStartsAgain)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    coreMusicPlayer player;
+    const std::vector<coreMusic*> tracks = AddTracks(&player, {"sequence.ogg"});
+    ASSERT_EQ(tracks[0]->Play(), CORE_OK);
+
+    Uint64 start = SDL_GetTicks64();
+    std::vector<float> lengths;
+    coreRunUntil([&]()
+                 { return lengths.size() >= 2u; },
+                 [&]()
+                 {
+                     if (!player.Update()) return;
+                     lengths.push_back(static_cast<float>(SDL_GetTicks64() - start) / 1000.0f);
+                     start = SDL_GetTicks64();
+                     EXPECT_TRUE(tracks[0]->IsPlaying());
+                     EXPECT_EQ(player.GetCurrentMusic(), tracks[0]);
+                 },
+                 4.0f);
+    ASSERT_EQ(lengths.size(), 2u);
+    // The whole track each time: it was rewound, not carried on from its end.
+    for (const float seconds : lengths) EXPECT_GT(seconds, 0.75f);
+}
+
+TEST(coreMusicPlayer, ChangingTracksWhilePlayingLaps)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    coreMusicPlayer player;
+    const std::vector<coreMusic*> tracks = AddTracks(&player, {"tone_440.ogg", "tone_660.ogg"});
+    ASSERT_EQ(tracks[0]->Play(), CORE_OK);
+    coreRunUntil([]()
+                 { return false; },
+                 [&]()
+                 { player.Update(); },
+                 0.15f);
+
+    player.Select(1u);
+    EXPECT_EQ(player.GetCurrentMusic(), tracks[1]);
+    EXPECT_EQ(player.GetPreviousMusic(), nullptr);
+    EXPECT_FALSE(tracks[0]->IsPlaying());
+    EXPECT_EQ(tracks[0]->GetSource(), 0u);
+    EXPECT_TRUE(tracks[1]->IsPlaying());
+    EXPECT_NE(tracks[1]->GetSource(), 0u);
+
+    // Not playing: selecting only changes the current track.
+    tracks[1]->Stop();
+    player.Select(0u);
+    EXPECT_EQ(player.GetCurrentMusic(), tracks[0]);
+    EXPECT_FALSE(tracks[0]->IsPlaying());
+}
+
+TEST(coreMusicPlayer, CrossfadeFollowsTheFrameTime)
+{
+    // The fade's gains run from 0 to 1 whatever the music volume is.
+    coreTestAudio audio(coreAudioConfig("[Audio]\nMusicVolume = 0.49\n", true));
+    coreMusicPlayer player;
+    const std::vector<coreMusic*> tracks = AddTracks(&player, {"tone_440.ogg", "tone_660.ogg"});
+    player.SetFadeSpeed(2.0f);
+    ASSERT_EQ(tracks[0]->Play(), CORE_OK);
+
+    const coreSimulatedFrames frames(0.02f);
+    for (int i = 0; i < 10; ++i) frames.Next();
+    player.Select(1u);
+    ASSERT_EQ(player.GetPreviousMusic(), tracks[0]);
+    ASSERT_TRUE(tracks[1]->IsPlaying());
+    ASSERT_TRUE(player.GetFadeTimer().IsRunning());
+
+    float elapsed = 0.0f;
+    int frameCount = 0;
+    while (player.GetPreviousMusic() && frameCount < 100)
+    {
+        elapsed += frames.Next();
+        ++frameCount;
+        player.Update();
+        const float value = std::min(1.0f, 2.0f * elapsed);
+        EXPECT_NEAR(SourceGain(tracks[1]), value, 1e-4f) << elapsed;
+        if (player.GetPreviousMusic())
+        {
+            EXPECT_NEAR(SourceGain(tracks[0]), 1.0f - value, 1e-4f) << elapsed;
+        }
+    }
+
+    // Over after 0.5 s of frame time: the old track stopped and rewound, the new one at 1.
+    EXPECT_NEAR(elapsed, 0.5f, 0.021f);
+    EXPECT_EQ(player.GetPreviousMusic(), nullptr);
+    EXPECT_FALSE(tracks[0]->IsPlaying());
+    EXPECT_EQ(tracks[0]->GetSource(), 0u);
+    EXPECT_FALSE(player.GetFadeTimer().IsRunning());
+    EXPECT_EQ(player.GetFadeTimer().GetValue(), 1.0f);
+    EXPECT_EQ(SourceGain(tracks[1]), 1.0f);
+}
+
+TEST(coreMusicPlayer, DeletedTracksAreNeverTouchedAgain)
+{
+    coreTestAudio audio(coreAudioConfig("", true));
+    const struct
+    {
+        const char* name;
+        bool fade;
+        int deleted; // index in the order of addition; -1 clears the player
+        int current; // index (in the remaining tracks) of the current track afterwards, -1: stand-by
+        bool playing;
+    } cases[] = {
+        {"current while playing", false, 0, 0, true},
+        {"other while playing", false, 2, 0, true},
+        {"fading out", true, 0, 0, true},
+        {"fading in", true, 1, 0, true},
+        {"cleared while fading", true, -1, -1, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        coreMusicPlayer player;
+        AddTracks(&player, {"tone_440.ogg", "tone_660.ogg", "sequence.ogg"});
+        player.SetFadeSpeed(row.fade ? 2.0f : 0.0f);
+        ASSERT_EQ(player.GetCurrentMusic()->Play(), CORE_OK);
+        if (row.fade) player.Select(1u);
+
+        if (row.deleted < 0)
+            player.ClearMusic();
+        else
+            ASSERT_EQ(player.DeleteMusic(static_cast<std::uint32_t>(row.deleted)), CORE_OK);
+
+        // Nothing may name the deleted track any more; AddressSanitizer sees any use of it.
+        EXPECT_EQ(player.GetPreviousMusic(), nullptr);
+        EXPECT_FALSE(player.GetFadeTimer().IsRunning());
+        coreMusic* current = player.GetCurrentMusic();
+        EXPECT_EQ(current, row.current < 0 ? current : player.GetOrderedMusic(static_cast<std::uint32_t>(row.current)));
+        EXPECT_EQ(current->IsValid(), row.current >= 0);
+        EXPECT_EQ(current->IsPlaying(), row.playing);
+        EXPECT_EQ(row.playing ? SourceGain(current) : 1.0f, 1.0f);
+
+        // Tracks that remain and are not current are silent.
+        for (std::uint32_t i = 0u; i < player.GetNumMusic(); ++i)
+        {
+            EXPECT_TRUE(player.GetMusic(i) == current || player.GetMusic(i)->GetSource() == 0u) << i;
+        }
+        const coreSimulatedFrames frames(0.02f);
+        for (int i = 0; i < 20; ++i)
+        {
+            frames.Next();
+            player.Update();
+        }
+    }
+}
+
+TEST(coreAudioThreads, MusicStartsFromAnotherThreadWhileTheMainThreadPlays)
+{
+    coreTestAudio audio(coreAudioConfig("", true));
+    coreFile file(coreTestData("sounds/mono8_22050.wav").c_str());
+    coreSound sound;
+    ASSERT_EQ(sound.Load(&file), CORE_OK);
+
+    coreMusicPlayer player;
+    AddTracks(&player, {"tone_440.ogg", "tone_660.ogg", "sequence.ogg"});
+    coreShuffle::SetClockSeed(42u);
+    player.Shuffle();
+    coreShuffle::SetClockSeed(std::nullopt);
+
+    // The game's start-up task: it waits a few frames, then starts the current track unless it
+    // already plays; and the record sound's task plays a sound from the same thread.
+    std::atomic<bool> started = false;
+    coreTaskThread thread;
+    thread.AttachFunction([&]()
+                          {
+        if (Core::System->GetCurrentFrame() < 10u) return 10;
+        coreMusic* music = player.GetCurrentMusic();
+        if (music->IsPlaying()) return 10;
+        music->Play();
+        started.store(true);
+        return 0; });
+    std::atomic<int> sounds = 0;
+    thread.AttachFunction([&]()
+                          {
+        sound.PlayRelative(nullptr, 0.15f, 1.0f, 0.0f, false);
+        return ++sounds < 200 ? 1 : 0; });
+    ASSERT_NE(thread.StartThread(), nullptr);
+
+    // The main thread's frames: the player's update, the pitch, and sounds of its own.
+    const coreSimulatedFrames frames(0.016f);
+    const bool done = coreRunUntil([&]()
+                                   { return started.load() && sounds.load() >= 200; },
+                                   [&]()
+                                   {
+                                       frames.Next();
+                                       player.Update();
+                                       player.GetCurrentMusic()->SetPitch(1.05f);
+                                       sound.PlayRelative(nullptr, 0.08f, 1.0f, 0.0f, false);
+                                   },
+                                   10.0f);
+    thread.StopThread();
+    ASSERT_TRUE(done);
+
+    coreMusic* music = player.GetCurrentMusic();
+    EXPECT_TRUE(music->IsPlaying());
+    ASSERT_NE(music->GetSource(), 0u);
+    ALint queued = 0;
+    alGetSourcei(music->GetSource(), AL_BUFFERS_QUEUED, &queued);
+    EXPECT_EQ(queued, 2);
+    EXPECT_EQ(Core::Audio->GetSourceBuffer(music->GetSource()), 0u);
+}

@@ -1,0 +1,474 @@
+// Tests of music tracks: opening, the two-buffer stream and its refills, the end of a track,
+// looping, waiting for a source, pitch and gain, and what is really played.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <AL/al.h>
+#include <SDL2/SDL.h>
+
+#include "engine/audio/CoreAudio.h"
+#include "engine/audio/coreMusic.h"
+#include "engine/audio/coreSound.h"
+#include "engine/foundation/Core.h"
+#include "engine/foundation/coreFile.h"
+#include "engine/foundation/coreResourceManager.h"
+#include "tests/engine/audio/coreAudioTestSupport.h"
+
+namespace
+{
+std::string Music(const char* name)
+{
+    return coreTestData(std::string("music/") + name);
+}
+
+// A track opened straight from a fixture file.
+struct coreTestTrack
+{
+    explicit coreTestTrack(const char* name)
+        : path(Music(name))
+        , file(path.c_str())
+        , music(&file)
+    {
+    }
+    std::string path;
+    coreFile file;
+    coreMusic music;
+};
+
+// Updates the track once every couple of milliseconds until it reports its end; the wall-clock
+// seconds it took, or a negative value when it did not end in time.
+float PlayToTheEnd(coreMusic* music, float limit)
+{
+    const Uint64 start = SDL_GetTicks64();
+    bool ended = false;
+    if (!coreRunUntil([&]()
+                      { return ended; },
+                      [&]()
+                      { ended = music->Update(); },
+                      limit)) return -1.0f;
+    return static_cast<float>(SDL_GetTicks64() - start) / 1000.0f;
+}
+
+// Occupies one source of the pool with an endless play of silence.
+class coreBusySource final
+{
+public:
+    coreBusySource()
+    {
+        const short silence[441] = {};
+        alGenBuffers(1, &m_buffer);
+        alBufferData(m_buffer, AL_FORMAT_MONO16, silence, sizeof(silence), 44100);
+        m_source = Core::Audio->NextSource(m_buffer);
+        alSourcei(m_source, AL_BUFFER, static_cast<ALint>(m_buffer));
+        alSourcei(m_source, AL_LOOPING, AL_TRUE);
+        alSourcePlay(m_source);
+    }
+    ~coreBusySource()
+    {
+        Free();
+        alDeleteBuffers(1, &m_buffer);
+    }
+    void Free()
+    {
+        alSourceStop(m_source);
+        alSourcei(m_source, AL_BUFFER, 0);
+    }
+    unsigned Source() const { return m_source; }
+
+private:
+    unsigned m_buffer = 0u;
+    unsigned m_source = 0u;
+};
+
+const std::vector<float> SEQUENCE_TONES = {300.0f, 500.0f, 700.0f, 900.0f};
+}
+
+TEST(coreMusic, OpensAndTellsAboutItsStream)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    const std::string path = Music("sequence.ogg");
+    {
+        coreMusic music(path.c_str());
+        ASSERT_TRUE(music.IsValid());
+        EXPECT_EQ(music.GetChannels(), 2);
+        EXPECT_EQ(music.GetSampleRate(), 44100);
+        EXPECT_NEAR(music.GetTotalTime(), 0.8, 1e-6);
+        EXPECT_EQ(music.GetComment("TITLE"), "Intro");
+        EXPECT_EQ(music.GetComment("TIT"), "E=Intro");
+        EXPECT_NE(music.GetBuffer(0), 0u);
+        EXPECT_NE(music.GetBuffer(1), music.GetBuffer(0));
+        EXPECT_EQ(music.GetPitch(), 1.0f);
+        EXPECT_FALSE(music.GetLoop());
+        EXPECT_FALSE(music.IsPlaying());
+        EXPECT_EQ(music.GetSource(), 0u);
+        EXPECT_NE(audio.Lines().find("Music " + coreLogData(path) + " loaded"), std::string::npos);
+        // The resource manager's file handed its data over and can read it again.
+        EXPECT_EQ(Core::ResourceManager->RetrieveFile(path.c_str())->GetData(), nullptr);
+    }
+    EXPECT_NE(audio.Lines().find("Music " + coreLogData(path) + " unloaded"), std::string::npos);
+
+    coreMusic standby;
+    EXPECT_FALSE(standby.IsValid());
+    EXPECT_EQ(standby.GetComment("TITLE"), "");
+    EXPECT_EQ(standby.GetBuffer(0), 0u);
+}
+
+TEST(coreMusic, BadFilesLeaveAnInvalidTrackAndOneWarning)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    const std::vector<std::uint8_t> good = coreReadBytes(Music("tone_660.ogg"));
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* code; // start of the printed error code
+    } cases[] = {
+        {"empty.ogg", {}, "0xFFFFFF7C"},
+        {"text.ogg", {'h', 'e', 'l', 'l', 'o'}, "0xFFFFFF"},
+        {"sound.ogg", coreReadBytes(coreTestData("sounds/mono8_22050.wav")), "0xFFFFFF"},
+        {"cut.ogg", std::vector<std::uint8_t>(good.begin(), good.begin() + 2000), "0xFFFFFF"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string path = audio / row.name;
+        coreWriteBytes(path, row.bytes);
+        coreFile file(path.c_str());
+        coreMusic music(&file);
+        EXPECT_FALSE(music.IsValid());
+        EXPECT_EQ(music.GetBuffer(0), 0u);
+        EXPECT_EQ(music.Play(), CORE_BAD_DATA);
+        EXPECT_FALSE(music.Update());
+        EXPECT_FALSE(music.IsPlaying());
+
+        const std::string warning = "<span class=\"warning\">Music " + coreLogData(path) + " is not a valid OGG-file <span class=\"data\">&#40;OV Error Code: " + row.code;
+        const std::string lines = audio.Lines();
+        const std::size_t first = lines.find(warning);
+        EXPECT_NE(first, std::string::npos) << lines;
+        EXPECT_EQ(lines.find(warning, first + 1u), std::string::npos);
+    }
+
+    // A missing file was reported by the file; the track says nothing more.
+    const std::string missing = audio / "missing.ogg";
+    coreMusic music(missing.c_str());
+    EXPECT_FALSE(music.IsValid());
+    EXPECT_EQ(audio.Lines().find("Music " + coreLogData(missing)), std::string::npos);
+    coreMusic none(static_cast<coreFile*>(nullptr));
+    EXPECT_FALSE(none.IsValid());
+}
+
+TEST(coreMusic, BufferFormatFollowsTheChannels)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    const struct
+    {
+        const char* name;
+        ALint channels, frequency;
+    } cases[] = {{"mono_22050.ogg", 1, 22050}, {"sequence.ogg", 2, 44100}, {"three_channels.ogg", 2, 44100}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        coreTestTrack track(row.name);
+        ASSERT_EQ(track.music.Play(), CORE_OK);
+        EXPECT_EQ(coreBufferInt(track.music.GetBuffer(0), AL_CHANNELS), row.channels);
+        EXPECT_EQ(coreBufferInt(track.music.GetBuffer(0), AL_BITS), 16);
+        EXPECT_EQ(coreBufferInt(track.music.GetBuffer(0), AL_FREQUENCY), row.frequency);
+        EXPECT_EQ(coreSourceInt(track.music.GetSource(), AL_BUFFERS_QUEUED), 2);
+        track.music.Stop();
+    }
+}
+
+TEST(coreMusic, RefillSizeFollowsThePitch)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    const struct
+    {
+        float pitch;
+        ALint bytes; // 0: the refill fails
+    } cases[] = {{1.0f, 16384}, {0.5f, 8192}, {2.0f, 32768}, {3.99f, 65372}, {5.0f, 65536}, {0.0f, 0}, {-1.0f, 0}, {0.00001f, 0}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.pitch);
+        coreTestTrack track("tone_440.ogg");
+        ASSERT_EQ(track.music.Play(), CORE_OK);
+        track.music.SetPitch(row.pitch);
+
+        unsigned buffer = 0u;
+        alGenBuffers(1, &buffer);
+        EXPECT_EQ(track.music.StreamBuffer(buffer), row.bytes != 0);
+        EXPECT_EQ(coreBufferInt(buffer, AL_SIZE), row.bytes);
+        track.music.Stop();
+        alDeleteBuffers(1, &buffer);
+    }
+}
+
+TEST(coreMusic, StreamsThroughBothBuffersToTheEnd)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    coreTestTrack track("sequence.ogg");
+    ASSERT_EQ(track.music.Play(), CORE_OK);
+    const unsigned source = track.music.GetSource();
+
+    // 0.8 s of sound is nine pieces: two filled by Play, then one refill in each update that
+    // finds a finished buffer, with never more than the two buffers queued.
+    int refills = 0;
+    bool ended = false;
+    int ends = 0;
+    const Uint64 start = SDL_GetTicks64();
+    ASSERT_TRUE(coreRunUntil([&]()
+                             { return ended; },
+                             [&]()
+                             {
+                                 const bool finished = coreSourceInt(source, AL_BUFFERS_PROCESSED) > 0;
+                                 ended = track.music.Update();
+                                 ends += ended;
+                                 const ALint queued = coreSourceInt(source, AL_BUFFERS_QUEUED);
+                                 EXPECT_LE(queued, 2);
+                                 if (finished && queued == 2) ++refills;
+                             },
+                             3.0f));
+    const float seconds = static_cast<float>(SDL_GetTicks64() - start) / 1000.0f;
+    EXPECT_GT(seconds, 0.75f);
+    EXPECT_LT(seconds, 1.5f);
+    EXPECT_EQ(refills, 7);
+
+    // Ended: stopped, the source back in the pool, and nothing more to report.
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(track.music.GetSource(), 0u);
+    EXPECT_FALSE(track.music.IsPlaying());
+    EXPECT_FALSE(track.music.Update());
+    EXPECT_EQ(coreSourceInt(source, AL_BUFFERS_QUEUED), 0);
+
+    // Rewound: a new play lasts the whole track again.
+    ASSERT_EQ(track.music.Play(), CORE_OK);
+    EXPECT_GT(PlayToTheEnd(&track.music, 3.0f), 0.75f);
+}
+
+TEST(coreMusic, LoopingStartsAgainAtTheEnd)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    coreTestTrack track("short.ogg");
+    track.music.SetLoop(true);
+    ASSERT_EQ(track.music.Play(), CORE_OK);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_GT(PlayToTheEnd(&track.music, 2.0f), 0.0f);
+        EXPECT_TRUE(track.music.IsPlaying());
+        EXPECT_NE(track.music.GetSource(), 0u);
+    }
+    track.music.SetLoop(false);
+    EXPECT_GT(PlayToTheEnd(&track.music, 2.0f), 0.0f);
+    EXPECT_FALSE(track.music.IsPlaying());
+}
+
+TEST(coreMusic, TrackWaitsForAFreeSource)
+{
+    coreTestAudio audio(coreAudioConfig("[Audio]\nSources = 1\n"));
+    coreTestTrack track("tone_440.ogg");
+    {
+        coreBusySource busy;
+        EXPECT_EQ(track.music.Play(), CORE_PENDING);
+        EXPECT_TRUE(track.music.IsPlaying());
+        EXPECT_EQ(track.music.GetSource(), 0u);
+        EXPECT_FALSE(track.music.Update());
+        EXPECT_EQ(track.music.GetSource(), 0u);
+
+        busy.Free();
+        EXPECT_FALSE(track.music.Update());
+        EXPECT_EQ(track.music.GetSource(), busy.Source());
+        EXPECT_EQ(coreSourceInt(busy.Source(), AL_SOURCE_STATE), AL_PLAYING);
+        EXPECT_EQ(track.music.Play(), CORE_BAD_STATE);
+        track.music.Stop();
+    }
+
+    // Stopping a waiting track ends the wait: a source freed later is not taken.
+    coreBusySource busy;
+    EXPECT_EQ(track.music.Play(), CORE_PENDING);
+    track.music.Stop();
+    EXPECT_FALSE(track.music.IsPlaying());
+    busy.Free();
+    EXPECT_FALSE(track.music.Update());
+    EXPECT_EQ(track.music.GetSource(), 0u);
+}
+
+TEST(coreMusic, PitchAndGainOfTheSource)
+{
+    coreTestAudio audio(coreAudioConfig("[Audio]\nMusicVolume = 0.49\nSources = 1\n"));
+
+    // The pool's only source last played a 3D sound far to the right.
+    coreFile file(coreTestData("sounds/mono8_22050.wav").c_str());
+    coreSound sound;
+    ASSERT_EQ(sound.Load(&file), CORE_OK);
+    sound.PlayPosition(nullptr, 1.0f, 1.0f, 0.0f, false, coreVector3(4.0f, 0.0f, 0.0f));
+    const unsigned source = sound.GetCurrentSource();
+    ASSERT_TRUE(coreRunUntil([&]()
+                             { return !sound.IsPlaying(); },
+                             []() {}, 2.0f));
+
+    coreTestTrack track("tone_440.ogg");
+    track.music.SetPitch(1.5f);
+    EXPECT_EQ(track.music.GetPitch(), 1.0f);
+    ASSERT_EQ(track.music.Play(), CORE_OK);
+    ASSERT_EQ(track.music.GetSource(), source);
+    EXPECT_FLOAT_EQ(coreSourceFloat(source, AL_GAIN), 0.49f);
+    EXPECT_EQ(coreSourceFloat(source, AL_PITCH), 1.0f);
+    EXPECT_EQ(coreSourceInt(source, AL_SOURCE_RELATIVE), AL_TRUE);
+    EXPECT_EQ(coreSourceInt(source, AL_LOOPING), AL_FALSE);
+    float position[3] = {1.0f, 1.0f, 1.0f};
+    alGetSourcefv(source, AL_POSITION, position);
+    EXPECT_EQ(position[0], 0.0f);
+
+    track.music.SetPitch(1.5f);
+    EXPECT_EQ(coreSourceFloat(source, AL_PITCH), 1.5f);
+    EXPECT_EQ(track.music.GetPitch(), 1.5f);
+    track.music.SetPitch(-2.0f);
+    EXPECT_EQ(coreSourceFloat(source, AL_PITCH), 0.0f);
+    EXPECT_EQ(track.music.GetPitch(), -2.0f);
+    track.music.SetGain(0.25f);
+    EXPECT_EQ(coreSourceFloat(source, AL_GAIN), 0.25f);
+    track.music.SetGain(-1.0f);
+    EXPECT_EQ(coreSourceFloat(source, AL_GAIN), 0.0f);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    track.music.Stop();
+}
+
+TEST(coreMusic, PitchZeroEndsTheTrackAtTheNextRefill)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    coreTestTrack track("tone_440.ogg");
+    ASSERT_EQ(track.music.Play(), CORE_OK);
+    const unsigned source = track.music.GetSource();
+    ASSERT_TRUE(coreRunUntil([&]()
+                             { return coreSourceInt(source, AL_BUFFERS_PROCESSED) > 0; },
+                             []() {}, 2.0f));
+
+    track.music.SetPitch(0.0f);
+    EXPECT_TRUE(track.music.Update());
+    EXPECT_FALSE(track.music.IsPlaying());
+    EXPECT_EQ(track.music.GetSource(), 0u);
+}
+
+TEST(coreMusic, TracksShorterThanOneBufferPlayAndEnd)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    coreTestTrack track("short.ogg");
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(track.music.Play(), CORE_OK);
+        // The second buffer has nothing: it is queued empty, not with what it held before.
+        EXPECT_EQ(coreBufferInt(track.music.GetBuffer(1), AL_SIZE), 0);
+        const float seconds = PlayToTheEnd(&track.music, 2.0f);
+        EXPECT_GT(seconds, 0.04f);
+        EXPECT_LT(seconds, 0.5f);
+    }
+}
+
+TEST(coreMusic, DamagedStreamEndsWithoutHanging)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    const std::vector<std::uint8_t> good = coreReadBytes(Music("tone_660.ogg"));
+    const std::vector<std::vector<std::uint8_t>> cases = {
+        std::vector<std::uint8_t>(good.begin(), good.begin() + 4031),
+        std::vector<std::uint8_t>(good.begin(), good.begin() + 8400),
+    };
+    for (std::size_t i = 0u; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::string path = audio / ("cut_" + std::to_string(i) + ".ogg");
+        coreWriteBytes(path, cases[i]);
+        coreFile file(path.c_str());
+        coreMusic music(&file);
+        ASSERT_TRUE(music.IsValid());
+        ASSERT_EQ(music.Play(), CORE_OK);
+        EXPECT_GT(PlayToTheEnd(&music, 3.0f), 0.0f);
+    }
+}
+
+// What is played, through the wave writer.
+TEST(coreMusicPlayback, SamplesPlayInOrderToTheLastOne)
+{
+    if (coreRunRecordingAlone()) return;
+
+    coreRecording recording;
+    {
+        coreTestAudio::Options options;
+        options.record = true;
+        coreTestAudio audio(options);
+        {
+            coreTestTrack track("sequence.ogg");
+            ASSERT_EQ(track.music.Play(), CORE_OK);
+            ASSERT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
+        }
+        SDL_Delay(80u);
+        recording = audio.FinishRecording();
+    }
+
+    const std::vector<coreToneRun> runs = coreToneRuns(recording.Mono(), 44100.0f, SEQUENCE_TONES, 0.05f);
+    ASSERT_EQ(coreToneOrder(runs), SEQUENCE_TONES);
+    // Every tone lasts its 0.2 s, the last one too: the end of the stream is played out.
+    for (const coreToneRun& run : runs)
+    {
+        if (run.frequency != 0.0f)
+        {
+            EXPECT_NEAR(run.seconds, 0.2f, 0.03f) << run.frequency;
+        }
+    }
+}
+
+TEST(coreMusicPlayback, LoopAndRestartsBeginAtTheStart)
+{
+    if (coreRunRecordingAlone()) return;
+
+    coreRecording recording;
+    {
+        coreTestAudio::Options options;
+        options.record = true;
+        coreTestAudio audio(options);
+        {
+            coreTestTrack track("sequence.ogg");
+            track.music.SetLoop(true);
+            ASSERT_EQ(track.music.Play(), CORE_OK);
+            ASSERT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
+            track.music.SetLoop(false);
+            ASSERT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
+
+            // Stopped in the middle, a new play starts at the beginning; paused, it goes on.
+            ASSERT_EQ(track.music.Play(), CORE_OK);
+            coreRunUntil([]()
+                         { return false; },
+                         [&]()
+                         { track.music.Update(); },
+                         0.3f);
+            track.music.Stop();
+            SDL_Delay(100u);
+            ASSERT_EQ(track.music.Play(), CORE_OK);
+            coreRunUntil([]()
+                         { return false; },
+                         [&]()
+                         { track.music.Update(); },
+                         0.1f);
+            track.music.Pause();
+            SDL_Delay(100u);
+            ASSERT_EQ(track.music.Play(), CORE_OK);
+            ASSERT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
+        }
+        SDL_Delay(80u);
+        recording = audio.FinishRecording();
+    }
+
+    const std::vector<float> order = coreToneOrder(coreToneRuns(recording.Mono(), 44100.0f, SEQUENCE_TONES, 0.05f));
+    // Two loops, then the stopped play (300, 500), then a start from 300 that goes on after
+    // the pause with a later tone (the pieces already queued at the pause are not played).
+    ASSERT_GE(order.size(), 11u);
+    const std::vector<float> loops(order.begin(), order.begin() + 8);
+    EXPECT_EQ(loops, (std::vector<float>{300.0f, 500.0f, 700.0f, 900.0f, 300.0f, 500.0f, 700.0f, 900.0f}));
+    EXPECT_EQ(order[8], 300.0f);
+    EXPECT_EQ(order[9], 500.0f);
+    EXPECT_EQ(order[10], 300.0f);
+    EXPECT_EQ(order.back(), 900.0f);
+}

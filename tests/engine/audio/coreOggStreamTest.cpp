@@ -1,0 +1,224 @@
+// Tests of Ogg Vorbis decoding from memory: stream information, samples in order, rewinding,
+// comments, and bad input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/audio/coreMusic.h"
+#include "engine/audio/coreOggStream.h"
+#include "tests/engine/audio/coreAudioTestSupport.h"
+
+namespace
+{
+// Whole-file bytes with an exact-size buffer, so that AddressSanitizer sees reads past the end.
+class coreOggBytes final
+{
+public:
+    explicit coreOggBytes(const std::vector<std::uint8_t>& bytes)
+        : m_size(static_cast<std::uint32_t>(bytes.size()))
+        , m_data(bytes.empty() ? nullptr : new std::uint8_t[bytes.size()])
+    {
+        if (m_size) std::memcpy(m_data.get(), bytes.data(), bytes.size());
+    }
+    const std::uint8_t* Data() const { return m_data.get(); }
+    std::uint32_t Size() const { return m_size; }
+
+private:
+    std::uint32_t m_size;
+    std::unique_ptr<std::uint8_t[]> m_data;
+};
+
+std::vector<std::uint8_t> Fixture(const char* name)
+{
+    return coreReadBytes(coreTestData(std::string("music/") + name));
+}
+
+// Decodes everything left and returns it as mono floats.
+std::vector<float> ReadAll(coreOggStream* stream, std::uint32_t piece = CORE_MUSIC_CHUNK)
+{
+    std::vector<std::uint8_t> bytes(piece);
+    std::vector<float> mono;
+    const int channels = stream->GetChannels();
+    while (const std::uint32_t got = stream->Read(bytes.data(), piece))
+    {
+        for (std::uint32_t i = 0u; i + 2u * static_cast<std::uint32_t>(channels) <= got; i += 2u * static_cast<std::uint32_t>(channels))
+        {
+            std::int16_t sample = 0;
+            std::memcpy(&sample, bytes.data() + i, sizeof(sample));
+            mono.push_back(static_cast<float>(sample) / 32768.0f);
+        }
+    }
+    return mono;
+}
+
+// The strongest of the sequence fixture's four tones in a window.
+float Dominant(const std::vector<float>& samples, std::size_t start, std::size_t count, float rate)
+{
+    float best = 0.0f, strongest = 0.0f;
+    for (const float frequency : {300.0f, 500.0f, 700.0f, 900.0f})
+    {
+        const float amplitude = coreToneAmplitude(samples, start, count, frequency, rate);
+        if (amplitude > strongest)
+        {
+            strongest = amplitude;
+            best = frequency;
+        }
+    }
+    return best;
+}
+}
+
+TEST(coreOggStream, OpensWithItsInformation)
+{
+    const struct
+    {
+        const char* name;
+        int channels;
+        long rate;
+        double seconds;
+    } cases[] = {
+        {"sequence.ogg", 2, 44100, 0.8},
+        {"mono_22050.ogg", 1, 22050, 0.3},
+        {"three_channels.ogg", 3, 44100, 0.1},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const coreOggBytes bytes(Fixture(row.name));
+        coreOggStream stream;
+        ASSERT_EQ(stream.Open(bytes.Data(), bytes.Size()), 0);
+        EXPECT_TRUE(stream.IsOpen());
+        EXPECT_EQ(stream.GetChannels(), row.channels);
+        EXPECT_EQ(stream.GetRate(), row.rate);
+        EXPECT_NEAR(stream.GetTotalTime(), row.seconds, 1e-6);
+    }
+}
+
+TEST(coreOggStream, DecodesEverySampleInOrder)
+{
+    const coreOggBytes bytes(Fixture("sequence.ogg"));
+    coreOggStream stream;
+    ASSERT_EQ(stream.Open(bytes.Data(), bytes.Size()), 0);
+
+    // Pieces of odd sizes must not lose or repeat samples.
+    const std::vector<float> mono = ReadAll(&stream, 10001u);
+    ASSERT_EQ(mono.size(), 35280u);
+    EXPECT_EQ(Dominant(mono, 2205u, 4410u, 44100.0f), 300.0f);
+    EXPECT_EQ(Dominant(mono, 11025u, 4410u, 44100.0f), 500.0f);
+    EXPECT_EQ(Dominant(mono, 19845u, 4410u, 44100.0f), 700.0f);
+    EXPECT_EQ(Dominant(mono, 28665u, 4410u, 44100.0f), 900.0f);
+
+    // At the end every further read gives nothing at once.
+    std::uint8_t piece[64];
+    EXPECT_EQ(stream.Read(piece, sizeof(piece)), 0u);
+    EXPECT_EQ(stream.Read(piece, sizeof(piece)), 0u);
+}
+
+TEST(coreOggStream, RewindStartsAgainFromTheStart)
+{
+    const coreOggBytes bytes(Fixture("sequence.ogg"));
+    coreOggStream stream;
+    ASSERT_EQ(stream.Open(bytes.Data(), bytes.Size()), 0);
+    std::vector<std::uint8_t> piece(CORE_MUSIC_CHUNK);
+    for (int i = 0; i < 5; ++i) stream.Read(piece.data(), CORE_MUSIC_CHUNK);
+
+    stream.Rewind();
+    const std::vector<float> mono = ReadAll(&stream);
+    EXPECT_EQ(mono.size(), 35280u);
+    EXPECT_EQ(Dominant(mono, 2205u, 4410u, 44100.0f), 300.0f);
+}
+
+TEST(coreOggStream, CommentsArePrefixMatches)
+{
+    const coreOggBytes bytes(Fixture("sequence.ogg"));
+    coreOggStream stream;
+    EXPECT_EQ(stream.GetComment("TITLE"), "");
+    ASSERT_EQ(stream.Open(bytes.Data(), bytes.Size()), 0);
+
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"TITLE", "Intro"},
+        {"TIT", "E=Intro"},
+        {"ARTIST", "Vellunor"},
+        {"ENCODER", "vellunor_audiogen"},
+        {"title", ""},
+        {"ALBUM", ""},
+        {"TITLE=Intro", ""},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(stream.GetComment(row.name), row.text);
+    }
+}
+
+TEST(coreOggStream, BadInputFailsOrEndsWithoutHanging)
+{
+    // tone_660.ogg: headers up to byte 4031, audio pages from 4031 and 8238 on.
+    const std::vector<std::uint8_t> good = Fixture("tone_660.ogg");
+    ASSERT_EQ(good.size(), 8804u);
+    std::vector<std::uint8_t> damaged = good;
+    for (std::size_t i = 5000u; i < 5200u; ++i) damaged[i] ^= 0x5Au;
+    const auto cut = [&good](std::ptrdiff_t size)
+    { return std::vector<std::uint8_t>(good.begin(), good.begin() + size); };
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool opens;
+        std::size_t frames; // decoded frames, at most
+    } cases[] = {
+        {"empty", {}, false, 0u},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, false, 0u},
+        {"wave", coreReadBytes(coreTestData("sounds/mono8_22050.wav")), false, 0u},
+        {"first page cut", cut(40), false, 0u},
+        {"setup header cut", cut(2000), false, 0u},
+        {"headers only", cut(4031), true, 0u},
+        {"last page cut", cut(8400), true, 60992u},
+        {"damaged audio page", damaged, true, 66150u},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const coreOggBytes bytes(row.bytes);
+        coreOggStream stream;
+        const int result = stream.Open(bytes.Data(), bytes.Size());
+        EXPECT_EQ(stream.IsOpen(), row.opens);
+        if (!row.opens)
+        {
+            EXPECT_LT(result, 0);
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_LE(ReadAll(&stream).size(), row.frames);
+        stream.Rewind();
+        EXPECT_LE(ReadAll(&stream).size(), row.frames);
+    }
+
+    // An empty stream is "not Vorbis" in the decoder's own words.
+    coreOggStream stream;
+    EXPECT_EQ(stream.Open(nullptr, 0u), -132);
+}
+
+TEST(coreOggStream, CrossLapNeedsTwoOpenStreams)
+{
+    const coreOggBytes first(Fixture("tone_440.ogg")), second(Fixture("tone_660.ogg"));
+    coreOggStream from, into, closed;
+    ASSERT_EQ(from.Open(first.Data(), first.Size()), 0);
+    ASSERT_EQ(into.Open(second.Data(), second.Size()), 0);
+    std::vector<std::uint8_t> piece(CORE_MUSIC_CHUNK);
+    from.Read(piece.data(), CORE_MUSIC_CHUNK);
+
+    into.CrossLap(&from);
+    closed.CrossLap(&from);
+    into.CrossLap(&closed);
+    const std::vector<float> mono = ReadAll(&into);
+    EXPECT_EQ(mono.size(), 66150u);
+    EXPECT_GT(coreToneAmplitude(mono, 22050u, 4410u, 660.0f, 44100.0f), 0.3f);
+}
