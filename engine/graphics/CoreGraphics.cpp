@@ -22,6 +22,7 @@
 #include "engine/foundation/coreResourceManager.h"
 #include "engine/foundation/coreUtility.h"
 #include "engine/graphics/coreGL.h"
+#include "engine/graphics/coreModel.h"
 #include "engine/graphics/coreProgram.h"
 #include "engine/graphics/coreTexture.h"
 
@@ -265,7 +266,7 @@ void CoreGraphics::UpdateScreen()
 {
     if (Core::Input->GetKeyboardButton(SDL_SCANCODE_PRINTSCREEN, CORE_BUTTON_PRESS)) Screenshot(coreUtility::FormatDateTime("screenshots/screenshot_%Y%m%d_%H%M%S"));
 
-    // TODO(5): unbind the current model.
+    coreModel::Disable(true);
     for (int unit = CORE_TEXTURE_UNITS - 1; unit >= 0; --unit) coreTexture::Enable(static_cast<std::uint8_t>(unit), nullptr);
     coreProgram::Disable(true);
 
