@@ -10,22 +10,23 @@
 
 namespace
 {
-bool IsFinite(const coreVector3& v)
+double LengthSq(const coreVector3& v)
 {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    const double x = v.x, y = v.y, z = v.z;
+    return x * x + y * y + z * z;
 }
 
 // The length is taken in double precision, so huge components do not overflow to an infinite
-// length and tiny ones do not vanish; false for a zero, infinite or NaN vector, which stays as
-// it is.
+// length, tiny ones do not vanish, and a vector along an axis comes out exactly 1 long (a float
+// reciprocal would often give 0.99999994, which packs a step short). False for a zero, infinite
+// or NaN vector, which stays as it is.
 bool Normalize(coreVector3* v)
 {
-    const double x = v->x, y = v->y, z = v->z;
-    const double lengthSq = x * x + y * y + z * z;
+    const double lengthSq = LengthSq(*v);
     if (!(lengthSq > 0.0) || !std::isfinite(lengthSq)) return false;
 
     const double inverse = 1.0 / std::sqrt(lengthSq);
-    *v = coreVector3(static_cast<float>(x * inverse), static_cast<float>(y * inverse), static_cast<float>(z * inverse));
+    *v = coreVector3(static_cast<float>(v->x * inverse), static_cast<float>(v->y * inverse), static_cast<float>(v->z * inverse));
     return true;
 }
 
@@ -105,7 +106,10 @@ void ImportAddTangent(coreImportVertex* vertices, coreVector3* bitangents, std::
 
     const coreVector3 tangent = (edge1 * delta2.y - edge2 * delta1.y) * inverse;
     const coreVector3 bitangent = (edge2 * delta1.x - edge1 * delta2.x) * inverse;
-    if (!IsFinite(tangent) || !IsFinite(bitangent)) return;
+
+    // Zero times a finite value is zero, times infinity or NaN it is NaN: one test for all six.
+    const coreVector3 probe = tangent * 0.0f + bitangent * 0.0f;
+    if (probe.x + probe.y + probe.z != 0.0f) return;
 
     for (const std::uint16_t index : {a, b, c})
     {
@@ -133,8 +137,17 @@ void ImportFinishTangents(coreImportVertex* vertices, const coreVector3* bitange
         // A NaN test value (from an overflowed sum) gives the right-handed frame.
         const float handedness = TripleProduct(normal, sum, bitangents[i]) < 0.0 ? -1.0f : 1.0f;
 
+        // When the sum (nearly) follows the normal, what is left after taking out the part along
+        // the normal is rounding noise, which may point anywhere, even along the normal again.
+        // Otherwise a second pass removes what rounding left along the normal.
         coreVector3 tangent = sum - normal * coreVector3::Dot(normal, sum);
-        if (!Normalize(&tangent))
+        bool isUsable = LengthSq(tangent) > 1e-10 * LengthSq(sum) && Normalize(&tangent);
+        if (isUsable)
+        {
+            tangent -= normal * coreVector3::Dot(normal, tangent);
+            isUsable = Normalize(&tangent);
+        }
+        if (!isUsable)
         {
             // Any direction perpendicular to the normal will do; the axis least along it keeps
             // the projection far from zero.

@@ -398,6 +398,30 @@ TEST(coreImport, MD3VerticesNormalsAndTriangles)
     }
 }
 
+TEST(coreImport, NormalAlongTheTangentGivesAPerpendicularTangent)
+{
+    // The -y face of the box (vertices 12 to 15, in the xz plane) gets texture coordinates whose
+    // u grows along (1, 0, 1), and normals of bytes (32, 0), which point the same way. What is
+    // left of the tangent after taking out the normal is then only rounding, along the normal.
+    std::vector<std::uint8_t> bytes = Fixture("box.md3");
+    const MD3Layout layout = LayoutOf(bytes);
+    const coreVector2 texCoords[] = {{-0.625f, -0.375f}, {0.375f, 0.625f}, {-0.375f, -0.625f}, {0.625f, 0.375f}};
+    for (std::size_t i = 0u; i < 4u; ++i)
+    {
+        bytes = Patched(bytes, layout.texCoords + 8u * (12u + i), texCoords[i]);
+        bytes[layout.vertices + 8u * (12u + i) + 6u] = 32u;
+        bytes[layout.vertices + 8u * (12u + i) + 7u] = 0u;
+    }
+
+    coreImportMesh mesh;
+    ASSERT_EQ(Import(ImportMD3, bytes, &mesh), CORE_OK);
+    for (std::size_t i = 12u; i < 16u; ++i)
+    {
+        SCOPED_TRACE(i);
+        ExpectSoundFrame(mesh.vertices[i]);
+    }
+}
+
 TEST(coreImport, MD3ReadsOnlyTheFirstSurface)
 {
     // A second surface, a copy of the first with one vertex fewer, is appended.
