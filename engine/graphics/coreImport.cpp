@@ -38,6 +38,88 @@ double TripleProduct(const coreVector3& a, const coreVector3& b, const coreVecto
     return (ay * bz - az * by) * c.x + (az * bx - ax * bz) * c.y + (ax * by - ay * bx) * c.z;
 }
 
+void AddNormal(coreImportVertex* vertices, std::uint16_t a, std::uint16_t b, std::uint16_t c)
+{
+    // The edges are normalised before the cross product, so every triangle adds about the same
+    // weight whatever its size; a zero-length edge adds nothing.
+    coreVector3 edge1 = vertices[b].position - vertices[a].position;
+    coreVector3 edge2 = vertices[c].position - vertices[a].position;
+    if (!Normalize(&edge1) || !Normalize(&edge2)) return;
+
+    const coreVector3 normal = coreVector3::Cross(edge1, edge2);
+    vertices[a].normal += normal;
+    vertices[b].normal += normal;
+    vertices[c].normal += normal;
+}
+
+void AddTangent(coreImportVertex* vertices, coreVector3* bitangents, std::uint16_t a, std::uint16_t b, std::uint16_t c)
+{
+    const coreVector3 edge1 = vertices[b].position - vertices[a].position;
+    const coreVector3 edge2 = vertices[c].position - vertices[a].position;
+    const coreVector2 delta1 = vertices[b].texCoord - vertices[a].texCoord;
+    const coreVector2 delta2 = vertices[c].texCoord - vertices[a].texCoord;
+
+    // Texture coordinates on a line (or a point) give no tangent direction at all.
+    const float determinant = delta1.x * delta2.y - delta1.y * delta2.x;
+    if (determinant == 0.0f) return;
+    const float inverse = 1.0f / determinant;
+
+    const coreVector3 tangent = (edge1 * delta2.y - edge2 * delta1.y) * inverse;
+    const coreVector3 bitangent = (edge2 * delta1.x - edge1 * delta2.x) * inverse;
+
+    // Zero times a finite value is zero, times infinity or NaN it is NaN: one test for all six.
+    const coreVector3 probe = tangent * 0.0f + bitangent * 0.0f;
+    if (probe.x + probe.y + probe.z != 0.0f) return;
+
+    for (const std::uint16_t index : {a, b, c})
+    {
+        vertices[index].tangent = vertices[index].tangent + coreVector4(tangent, 0.0f);
+        bitangents[index] += bitangent;
+    }
+}
+
+void FinishNormals(coreImportVertex* vertices, std::size_t count)
+{
+    // A vertex that no usable triangle touches still needs a unit normal for the packing.
+    for (std::size_t i = 0u; i < count; ++i)
+    {
+        if (!Normalize(&vertices[i].normal)) vertices[i].normal = coreVector3(0.0f, 0.0f, 1.0f);
+    }
+}
+
+void FinishTangents(coreImportVertex* vertices, const coreVector3* bitangents, std::size_t count)
+{
+    for (std::size_t i = 0u; i < count; ++i)
+    {
+        const coreVector3& normal = vertices[i].normal;
+        const coreVector3 sum = vertices[i].tangent.xyz();
+
+        // A NaN test value (from an overflowed sum) gives the right-handed frame.
+        const float handedness = TripleProduct(normal, sum, bitangents[i]) < 0.0 ? -1.0f : 1.0f;
+
+        // When the sum (nearly) follows the normal, what is left after taking out the part along
+        // the normal is rounding noise, which may point anywhere, even along the normal again.
+        coreVector3 tangent = sum - normal * coreVector3::Dot(normal, sum);
+        bool isUsable = LengthSq(tangent) > 1e-10 * LengthSq(sum) && Normalize(&tangent);
+
+        // Otherwise a second pass removes what rounding left along the normal, where it matters.
+        if (isUsable && std::fabs(coreVector3::Dot(normal, tangent)) > 1e-6f)
+        {
+            tangent -= normal * coreVector3::Dot(normal, tangent);
+            isUsable = Normalize(&tangent);
+        }
+        if (!isUsable)
+        {
+            // Any direction perpendicular to the normal will do; the axis least along it keeps
+            // the projection far from zero.
+            const coreVector3 axis = std::fabs(normal.x) < 0.9f ? coreVector3(1.0f, 0.0f, 0.0f) : coreVector3(0.0f, 1.0f, 0.0f);
+            tangent = axis - normal * coreVector3::Dot(normal, axis);
+            Normalize(&tangent);
+        }
+        vertices[i].tangent = coreVector4(tangent, handedness);
+    }
+}
+
 // The first extension characters name the reader; a path without extension names none.
 bool HasReaderPrefix(const char* path, const char* extension, const char* prefix)
 {
@@ -78,83 +160,18 @@ coreStatus ImportModel(const char* path, const std::uint8_t* data, std::size_t s
     return CORE_OK;
 }
 
-void ImportAddNormal(coreImportVertex* vertices, std::uint16_t a, std::uint16_t b, std::uint16_t c)
+void ImportBuildFrames(coreImportMesh* mesh, bool computeNormals)
 {
-    // The edges are normalised before the cross product, so every triangle adds about the same
-    // weight whatever its size; a zero-length edge adds nothing.
-    coreVector3 edge1 = vertices[b].position - vertices[a].position;
-    coreVector3 edge2 = vertices[c].position - vertices[a].position;
-    if (!Normalize(&edge1) || !Normalize(&edge2)) return;
+    coreImportVertex* vertices = mesh->vertices.data();
+    const std::vector<std::uint16_t>& indices = mesh->indices;
 
-    const coreVector3 normal = coreVector3::Cross(edge1, edge2);
-    vertices[a].normal += normal;
-    vertices[b].normal += normal;
-    vertices[c].normal += normal;
-}
-
-void ImportAddTangent(coreImportVertex* vertices, coreVector3* bitangents, std::uint16_t a, std::uint16_t b, std::uint16_t c)
-{
-    const coreVector3 edge1 = vertices[b].position - vertices[a].position;
-    const coreVector3 edge2 = vertices[c].position - vertices[a].position;
-    const coreVector2 delta1 = vertices[b].texCoord - vertices[a].texCoord;
-    const coreVector2 delta2 = vertices[c].texCoord - vertices[a].texCoord;
-
-    // Texture coordinates on a line (or a point) give no tangent direction at all.
-    const float determinant = delta1.x * delta2.y - delta1.y * delta2.x;
-    if (determinant == 0.0f) return;
-    const float inverse = 1.0f / determinant;
-
-    const coreVector3 tangent = (edge1 * delta2.y - edge2 * delta1.y) * inverse;
-    const coreVector3 bitangent = (edge2 * delta1.x - edge1 * delta2.x) * inverse;
-
-    // Zero times a finite value is zero, times infinity or NaN it is NaN: one test for all six.
-    const coreVector3 probe = tangent * 0.0f + bitangent * 0.0f;
-    if (probe.x + probe.y + probe.z != 0.0f) return;
-
-    for (const std::uint16_t index : {a, b, c})
+    // The tangent sums build up in the vertices' tangents, the bitangent sums beside them.
+    std::vector<coreVector3> bitangents(mesh->vertices.size());
+    for (std::size_t i = 0u; i + 2u < indices.size(); i += 3u)
     {
-        vertices[index].tangent = vertices[index].tangent + coreVector4(tangent, 0.0f);
-        bitangents[index] += bitangent;
+        if (computeNormals) AddNormal(vertices, indices[i], indices[i + 1u], indices[i + 2u]);
+        AddTangent(vertices, bitangents.data(), indices[i], indices[i + 1u], indices[i + 2u]);
     }
-}
-
-void ImportFinishNormals(coreImportVertex* vertices, std::size_t count)
-{
-    // A vertex that no usable triangle touches still needs a unit normal for the packing.
-    for (std::size_t i = 0u; i < count; ++i)
-    {
-        if (!Normalize(&vertices[i].normal)) vertices[i].normal = coreVector3(0.0f, 0.0f, 1.0f);
-    }
-}
-
-void ImportFinishTangents(coreImportVertex* vertices, const coreVector3* bitangents, std::size_t count)
-{
-    for (std::size_t i = 0u; i < count; ++i)
-    {
-        const coreVector3& normal = vertices[i].normal;
-        const coreVector3 sum = vertices[i].tangent.xyz();
-
-        // A NaN test value (from an overflowed sum) gives the right-handed frame.
-        const float handedness = TripleProduct(normal, sum, bitangents[i]) < 0.0 ? -1.0f : 1.0f;
-
-        // When the sum (nearly) follows the normal, what is left after taking out the part along
-        // the normal is rounding noise, which may point anywhere, even along the normal again.
-        // Otherwise a second pass removes what rounding left along the normal.
-        coreVector3 tangent = sum - normal * coreVector3::Dot(normal, sum);
-        bool isUsable = LengthSq(tangent) > 1e-10 * LengthSq(sum) && Normalize(&tangent);
-        if (isUsable)
-        {
-            tangent -= normal * coreVector3::Dot(normal, tangent);
-            isUsable = Normalize(&tangent);
-        }
-        if (!isUsable)
-        {
-            // Any direction perpendicular to the normal will do; the axis least along it keeps
-            // the projection far from zero.
-            const coreVector3 axis = std::fabs(normal.x) < 0.9f ? coreVector3(1.0f, 0.0f, 0.0f) : coreVector3(0.0f, 1.0f, 0.0f);
-            tangent = axis - normal * coreVector3::Dot(normal, axis);
-            Normalize(&tangent);
-        }
-        vertices[i].tangent = coreVector4(tangent, handedness);
-    }
+    if (computeNormals) FinishNormals(vertices, mesh->vertices.size());
+    FinishTangents(vertices, bitangents.data(), mesh->vertices.size());
 }

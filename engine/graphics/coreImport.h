@@ -44,12 +44,8 @@ coreStatus ImportMD3(const std::uint8_t* data, std::size_t size, coreImportMesh*
 // means the mesh has at least one vertex.
 coreStatus ImportModel(const char* path, const std::uint8_t* data, std::size_t size, coreImportMesh* mesh);
 
-// The normals and tangent frames of both readers; a reader adds every triangle, then finishes.
+// The frames of both readers, built from the mesh's triangles (its indices, which must name its
+// vertices): with computeNormals the normals too (md5mesh), else the file's normals stay (md3).
 // Triangles whose edges or texture coordinates are degenerate add nothing, and a vertex left
 // without a usable sum gets a fallback frame, so no normal or tangent is ever NaN or infinite.
-// The tangent sums build up in the vertices' tangents, the bitangent sums in a scratch array of
-// one entry per vertex; the caller has checked the indices.
-void ImportAddNormal(coreImportVertex* vertices, std::uint16_t a, std::uint16_t b, std::uint16_t c);
-void ImportAddTangent(coreImportVertex* vertices, coreVector3* bitangents, std::uint16_t a, std::uint16_t b, std::uint16_t c);
-void ImportFinishNormals(coreImportVertex* vertices, std::size_t count);
-void ImportFinishTangents(coreImportVertex* vertices, const coreVector3* bitangents, std::size_t count);
+void ImportBuildFrames(coreImportMesh* mesh, bool computeNormals);

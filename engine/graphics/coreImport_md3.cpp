@@ -150,26 +150,19 @@ bool ReadSurface(const std::uint8_t* data, std::int64_t start, const MD3Surface&
 
     // The file's winding is the reverse of the engine's front-facing one.
     const std::size_t triangleCount = static_cast<std::size_t>(surface.triangleCount);
-    std::vector<coreVector3> bitangents(vertexCount);
     mesh->indices.resize(triangleCount * 3u);
     for (std::size_t i = 0u; i < triangleCount; ++i)
     {
         const MD3Triangle triangle = ReadAt<MD3Triangle>(data, start + surface.triangleOffset + static_cast<std::int64_t>(i) * std::int64_t{sizeof(MD3Triangle)});
-        for (const std::int32_t index : triangle.indices)
+        for (std::size_t corner = 0u; corner < 3u; ++corner)
         {
             // The index list is 16-bit: a larger index would name another vertex.
+            const std::int32_t index = triangle.indices[2u - corner];
             if (index < 0 || index >= surface.vertexCount || index > 0xFFFF) return false;
+            mesh->indices[3u * i + corner] = static_cast<std::uint16_t>(index);
         }
-
-        const std::uint16_t a = static_cast<std::uint16_t>(triangle.indices[0]);
-        const std::uint16_t b = static_cast<std::uint16_t>(triangle.indices[1]);
-        const std::uint16_t c = static_cast<std::uint16_t>(triangle.indices[2]);
-        ImportAddTangent(mesh->vertices.data(), bitangents.data(), a, b, c);
-        mesh->indices[3u * i] = c;
-        mesh->indices[3u * i + 1u] = b;
-        mesh->indices[3u * i + 2u] = a;
     }
-    ImportFinishTangents(mesh->vertices.data(), bitangents.data(), vertexCount);
+    ImportBuildFrames(mesh, false);
     return true;
 }
 }

@@ -334,16 +334,7 @@ coreStatus ImportMD5(const std::uint8_t* data, std::size_t size, coreImportMesh*
         mesh->vertices[i].texCoord = source.texCoord;
     }
 
-    std::vector<coreVector3> bitangents(vertexCount);
-    for (std::size_t i = 0u; i < first.triangles.size(); i += 3u)
-    {
-        const std::uint16_t a = first.triangles[i], b = first.triangles[i + 1u], c = first.triangles[i + 2u];
-        ImportAddNormal(mesh->vertices.data(), a, b, c);
-        ImportAddTangent(mesh->vertices.data(), bitangents.data(), a, b, c);
-    }
-    ImportFinishNormals(mesh->vertices.data(), vertexCount);
-    ImportFinishTangents(mesh->vertices.data(), bitangents.data(), vertexCount);
-
     mesh->indices.assign(first.triangles.begin(), first.triangles.end());
+    ImportBuildFrames(mesh, true);
     return CORE_OK;
 }

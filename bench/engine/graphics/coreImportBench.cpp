@@ -48,17 +48,21 @@ std::vector<std::uint8_t> SphereBytes()
     return bytes;
 }
 
+// With argument 0 every load gets a fresh mesh, as a model's load does, so the time includes
+// the system's first touch of the new memory; with 1 the mesh is used again, which leaves the
+// reader's own work.
 void Import(benchmark::State& state, coreStatus (*reader)(const std::uint8_t*, std::size_t, coreImportMesh*), const std::uint8_t* data, std::size_t size)
 {
-    // A fresh mesh each time, as a model's load gets.
     std::size_t vertices = 0u;
+    coreImportMesh reused;
     const std::size_t before = s_allocations;
     for (auto _ : state)
     {
-        coreImportMesh mesh;
-        if (reader(data, size, &mesh) != CORE_OK) state.SkipWithError("the generated model was rejected");
-        vertices = mesh.vertices.size();
-        benchmark::DoNotOptimize(mesh.vertices.data());
+        coreImportMesh fresh;
+        coreImportMesh* mesh = state.range(0) ? &reused : &fresh;
+        if (reader(data, size, mesh) != CORE_OK) state.SkipWithError("the generated model was rejected");
+        vertices = mesh->vertices.size();
+        benchmark::DoNotOptimize(mesh->vertices.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
     state.counters["vertices"] = static_cast<double>(vertices);
@@ -70,21 +74,21 @@ void ImportMD5Sphere(benchmark::State& state)
     const std::string text = SphereText();
     Import(state, ImportMD5, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
-BENCHMARK(ImportMD5Sphere)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportMD5Sphere)->ArgName("reused")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void ImportMD5TwoMeshes(benchmark::State& state)
 {
     const std::string text = TwoMeshText();
     Import(state, ImportMD5, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
-BENCHMARK(ImportMD5TwoMeshes)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportMD5TwoMeshes)->ArgName("reused")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void ImportMD3Sphere(benchmark::State& state)
 {
     const std::vector<std::uint8_t> bytes = SphereBytes();
     Import(state, ImportMD3, bytes.data(), bytes.size());
 }
-BENCHMARK(ImportMD3Sphere)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportMD3Sphere)->ArgName("reused")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void PackSphere(benchmark::State& state)
 {
