@@ -177,13 +177,23 @@ bool ParseJoints(MD5Cursor& cursor, std::int32_t count, std::vector<MD5Joint>* j
     return true;
 }
 
+// Reads a record count after the tokens before it and sizes the list for that many records;
+// false when the rest of the text cannot hold them.
+template <typename T>
+bool ReadCount(MD5Cursor& cursor, int skippedTokens, int recordTokens, std::size_t entriesPerRecord, std::vector<T>* list)
+{
+    cursor.SkipTokens(skippedTokens);
+    const std::int32_t count = cursor.ReadNumber<std::int32_t>();
+    cursor.SkipComments();
+    if (!cursor.CanHold(count, recordTokens)) return false;
+    list->resize(static_cast<std::size_t>(count) * entriesPerRecord);
+    return true;
+}
+
 bool ParseMesh(MD5Cursor& cursor, std::int32_t jointCount, MD5Mesh* mesh)
 {
-    cursor.SkipTokens(3);
-    const std::int32_t vertexCount = cursor.ReadNumber<std::int32_t>();
-    cursor.SkipComments();
-    if (!cursor.CanHold(vertexCount, MD5_VERTEX_TOKENS)) return false;
-    mesh->vertices.resize(static_cast<std::size_t>(vertexCount));
+    if (!ReadCount(cursor, 3, MD5_VERTEX_TOKENS, 1u, &mesh->vertices)) return false;
+    const std::size_t vertexCount = mesh->vertices.size();
 
     for (MD5Vertex& vertex : mesh->vertices)
     {
@@ -199,11 +209,7 @@ bool ParseMesh(MD5Cursor& cursor, std::int32_t jointCount, MD5Mesh* mesh)
         if (!cursor.IsValid()) return false;
     }
 
-    cursor.ReadToken();
-    const std::int32_t triangleCount = cursor.ReadNumber<std::int32_t>();
-    cursor.SkipComments();
-    if (!cursor.CanHold(triangleCount, MD5_TRIANGLE_TOKENS)) return false;
-    mesh->triangles.resize(static_cast<std::size_t>(triangleCount) * 3u);
+    if (!ReadCount(cursor, 1, MD5_TRIANGLE_TOKENS, 3u, &mesh->triangles)) return false;
 
     for (std::size_t i = 0u; i < mesh->triangles.size(); i += 3u)
     {
@@ -221,11 +227,8 @@ bool ParseMesh(MD5Cursor& cursor, std::int32_t jointCount, MD5Mesh* mesh)
         mesh->triangles[i + 2u] = second;
     }
 
-    cursor.ReadToken();
-    const std::int32_t weightCount = cursor.ReadNumber<std::int32_t>();
-    cursor.SkipComments();
-    if (!cursor.CanHold(weightCount, MD5_WEIGHT_TOKENS)) return false;
-    mesh->weights.resize(static_cast<std::size_t>(weightCount));
+    if (!ReadCount(cursor, 1, MD5_WEIGHT_TOKENS, 1u, &mesh->weights)) return false;
+    const std::int64_t weightCount = static_cast<std::int64_t>(mesh->weights.size());
 
     for (MD5Weight& weight : mesh->weights)
     {

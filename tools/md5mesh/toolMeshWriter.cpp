@@ -26,19 +26,27 @@ std::string CheckMesh(const toolMesh& mesh, const std::string& shader)
     return std::string();
 }
 
-// The shortest text that reads back as the same float.
-void AppendNumber(std::string* output, float value)
+// Each number as the shortest text that reads back as the same float, after a blank.
+void AppendNumbers(std::string* output, const char* before, std::initializer_list<float> values, const char* after)
 {
-    char buffer[32];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    output->append(buffer, result.ptr);
+    output->append(before);
+    for (const float value : values)
+    {
+        char buffer[32];
+        const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+        output->push_back(' ');
+        output->append(buffer, result.ptr);
+    }
+    output->append(after);
 }
 
-void AppendNumber(std::string* output, std::uint32_t value)
+void AppendCount(std::string* output, const char* before, std::uint32_t value, bool endsLine = true)
 {
     char buffer[16];
     const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    output->append(before);
     output->append(buffer, result.ptr);
+    if (endsLine) output->push_back('\n');
 }
 
 void AppendLine(std::string* output, std::initializer_list<const char*> words)
@@ -104,54 +112,31 @@ std::string WriteMD5Mesh(const toolMesh& mesh, const std::string& shader, const 
     AppendLine(output, {"\tshader \"", shader.c_str(), "\""});
     AppendLine(output, {});
 
-    output->append("\tnumverts ");
-    AppendNumber(output, vertexCount);
-    output->push_back('\n');
+    AppendCount(output, "\tnumverts ", vertexCount);
     for (std::uint32_t i = 0u; i < vertexCount; ++i)
     {
-        output->append("\tvert ");
-        AppendNumber(output, i);
-        output->append(" ( ");
-        AppendNumber(output, mesh.texCoords[i].x);
-        output->push_back(' ');
-        AppendNumber(output, mesh.texCoords[i].y);
-        output->append(" ) ");
-        AppendNumber(output, i);
+        AppendCount(output, "\tvert ", i, false);
+        AppendNumbers(output, " (", {mesh.texCoords[i].x, mesh.texCoords[i].y}, " ) ");
+        AppendCount(output, "", i, false);
         output->append(" 1\n");
     }
 
     // The reader keeps each triangle as first, third, second: the file holds the other winding.
-    output->append("\n\tnumtris ");
-    AppendNumber(output, triangleCount);
-    output->push_back('\n');
+    AppendCount(output, "\n\tnumtris ", triangleCount);
     for (std::uint32_t i = 0u; i < triangleCount; ++i)
     {
-        output->append("\ttri ");
-        AppendNumber(output, i);
-        for (const std::uint32_t corner : {0u, 2u, 1u})
-        {
-            output->push_back(' ');
-            AppendNumber(output, mesh.triangles[3u * i + corner]);
-        }
+        AppendCount(output, "\ttri ", i, false);
+        for (const std::uint32_t corner : {0u, 2u, 1u}) AppendCount(output, " ", mesh.triangles[3u * i + corner], false);
         output->push_back('\n');
     }
 
     // Each vertex hangs with its full weight on the one joint, which sits at the origin without
     // rotation, so the weight's position is the vertex's.
-    output->append("\n\tnumweights ");
-    AppendNumber(output, vertexCount);
-    output->push_back('\n');
+    AppendCount(output, "\n\tnumweights ", vertexCount);
     for (std::uint32_t i = 0u; i < vertexCount; ++i)
     {
-        output->append("\tweight ");
-        AppendNumber(output, i);
-        output->append(" 0 1 ( ");
-        AppendNumber(output, mesh.positions[i].x);
-        output->push_back(' ');
-        AppendNumber(output, mesh.positions[i].y);
-        output->push_back(' ');
-        AppendNumber(output, mesh.positions[i].z);
-        output->append(" )\n");
+        AppendCount(output, "\tweight ", i, false);
+        AppendNumbers(output, " 0 1 (", {mesh.positions[i].x, mesh.positions[i].y, mesh.positions[i].z}, " )\n");
     }
     AppendLine(output, {"}"});
     return std::string();
