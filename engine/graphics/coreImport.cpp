@@ -52,7 +52,15 @@ void AddNormal(coreImportVertex* vertices, std::uint16_t a, std::uint16_t b, std
     vertices[c].normal += normal;
 }
 
-void AddTangent(coreImportVertex* vertices, coreVector3* bitangents, std::uint16_t a, std::uint16_t b, std::uint16_t c)
+// The sums of one vertex's triangles, kept apart from the vertices so the triangle pass writes
+// only this compact array.
+struct FrameSum final
+{
+    coreVector3 tangent;
+    coreVector3 bitangent;
+};
+
+void AddTangent(const coreImportVertex* vertices, FrameSum* sums, std::uint16_t a, std::uint16_t b, std::uint16_t c)
 {
     const coreVector3 edge1 = vertices[b].position - vertices[a].position;
     const coreVector3 edge2 = vertices[c].position - vertices[a].position;
@@ -73,8 +81,8 @@ void AddTangent(coreImportVertex* vertices, coreVector3* bitangents, std::uint16
 
     for (const std::uint16_t index : {a, b, c})
     {
-        vertices[index].tangent = vertices[index].tangent + coreVector4(tangent, 0.0f);
-        bitangents[index] += bitangent;
+        sums[index].tangent += tangent;
+        sums[index].bitangent += bitangent;
     }
 }
 
@@ -87,15 +95,15 @@ void FinishNormals(coreImportVertex* vertices, std::size_t count)
     }
 }
 
-void FinishTangents(coreImportVertex* vertices, const coreVector3* bitangents, std::size_t count)
+void FinishTangents(coreImportVertex* vertices, const FrameSum* sums, std::size_t count)
 {
     for (std::size_t i = 0u; i < count; ++i)
     {
         const coreVector3& normal = vertices[i].normal;
-        const coreVector3 sum = vertices[i].tangent.xyz();
+        const coreVector3& sum = sums[i].tangent;
 
         // A NaN test value (from an overflowed sum) gives the right-handed frame.
-        const float handedness = TripleProduct(normal, sum, bitangents[i]) < 0.0 ? -1.0f : 1.0f;
+        const float handedness = TripleProduct(normal, sum, sums[i].bitangent) < 0.0 ? -1.0f : 1.0f;
 
         // When the sum (nearly) follows the normal, what is left after taking out the part along
         // the normal is rounding noise, which may point anywhere, even along the normal again.
@@ -165,13 +173,12 @@ void ImportBuildFrames(coreImportMesh* mesh, bool computeNormals)
     coreImportVertex* vertices = mesh->vertices.data();
     const std::vector<std::uint16_t>& indices = mesh->indices;
 
-    // The tangent sums build up in the vertices' tangents, the bitangent sums beside them.
-    std::vector<coreVector3> bitangents(mesh->vertices.size());
+    std::vector<FrameSum> sums(mesh->vertices.size());
     for (std::size_t i = 0u; i + 2u < indices.size(); i += 3u)
     {
         if (computeNormals) AddNormal(vertices, indices[i], indices[i + 1u], indices[i + 2u]);
-        AddTangent(vertices, bitangents.data(), indices[i], indices[i + 1u], indices[i + 2u]);
+        AddTangent(vertices, sums.data(), indices[i], indices[i + 1u], indices[i + 2u]);
     }
     if (computeNormals) FinishNormals(vertices, mesh->vertices.size());
-    FinishTangents(vertices, bitangents.data(), mesh->vertices.size());
+    FinishTangents(vertices, sums.data(), mesh->vertices.size());
 }

@@ -9,24 +9,22 @@
 
 namespace
 {
-// The explicit rule for values outside the range, written so that NaN fails both tests.
-float ClampUnit(float value)
+// The explicit rule for values outside the range: clamped, and NaN (which equals nothing, not
+// even itself) taken as 0. Written as selections, so the compiler needs no branch.
+float Clamp(float value, float minimum)
 {
-    return value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
-}
-
-float ClampSigned(float value)
-{
-    return value >= -1.0f ? (value <= 1.0f ? value : 1.0f) : (value < -1.0f ? -1.0f : 0.0f);
+    const float clamped = std::min(std::max(value, minimum), 1.0f);
+    return value == value ? clamped : 0.0f;
 }
 
 // A signed value in a field of the given width: c x (2^(bits-1) - 1) when c >= 0, else the
 // two's complement c x 2^(bits-1) + 2^bits; the conversion truncates towards zero.
 std::uint32_t PackSigned(float value, int bits)
 {
-    const float c = ClampSigned(value);
+    const float c = Clamp(value, -1.0f);
     const float half = static_cast<float>(1u << (bits - 1));
-    const float scaled = c >= 0.0f ? c * (half - 1.0f) : c * half + 2.0f * half;
+    const bool isNegative = c < 0.0f;
+    const float scaled = c * (isNegative ? half : half - 1.0f) + (isNegative ? 2.0f * half : 0.0f);
 
     // A tiny negative value rounds up to 2^bits itself, which the mask turns into 0.
     return static_cast<std::uint32_t>(scaled) & ((1u << bits) - 1u);
@@ -35,37 +33,57 @@ std::uint32_t PackSigned(float value, int bits)
 // The 2-bit w field holds only -2..1, so +1 keeps its value instead of being scaled to 0.
 std::uint32_t PackHandedness(float value)
 {
-    const float w = ClampSigned(value);
-    const float scaled = w >= 0.0f ? w : w * 2.0f + 4.0f;
+    const float w = Clamp(value, -1.0f);
+    const bool isNegative = w < 0.0f;
+    const float scaled = w * (isNegative ? 2.0f : 1.0f) + (isNegative ? 4.0f : 0.0f);
     return static_cast<std::uint32_t>(scaled) & 0x3u;
 }
 }
 
 std::uint32_t PackTexCoord(const coreVector2& texCoord)
 {
-    const std::uint32_t u = static_cast<std::uint32_t>(65535.0f * ClampUnit(texCoord.x));
-    const std::uint32_t v = static_cast<std::uint32_t>(65535.0f * ClampUnit(texCoord.y));
+    const std::uint32_t u = static_cast<std::uint32_t>(65535.0f * Clamp(texCoord.x, 0.0f));
+    const std::uint32_t v = static_cast<std::uint32_t>(65535.0f * Clamp(texCoord.y, 0.0f));
     return u | (v << 16u);
 }
 
-std::uint32_t PackDirection(const coreVector4& direction, coreVertexPacking packing)
+namespace
 {
-    if (packing == CORE_PACKING_INT_2_10_10_10_REV)
+template <coreVertexPacking PACKING>
+std::uint32_t PackFields(const coreVector4& direction)
+{
+    if constexpr (PACKING == CORE_PACKING_INT_2_10_10_10_REV)
     {
         return PackSigned(direction.x, 10) | (PackSigned(direction.y, 10) << 10u) | (PackSigned(direction.z, 10) << 20u) | (PackHandedness(direction.w) << 30u);
     }
     return PackSigned(direction.x, 8) | (PackSigned(direction.y, 8) << 8u) | (PackSigned(direction.z, 8) << 16u) | (PackSigned(direction.w, 8) << 24u);
 }
 
-void PackModelVertices(const coreImportVertex* vertices, std::size_t count, coreVertexPacking packing, coreModelVertex* output)
+// The packed type is chosen once per model, not per vertex.
+template <coreVertexPacking PACKING>
+void PackAll(const coreImportVertex* vertices, std::size_t count, coreModelVertex* output)
 {
     for (std::size_t i = 0u; i < count; ++i)
     {
         output[i].position = vertices[i].position;
         output[i].texCoord = PackTexCoord(vertices[i].texCoord);
-        output[i].normal = PackDirection(coreVector4(vertices[i].normal, 0.0f), packing);
-        output[i].tangent = PackDirection(vertices[i].tangent, packing);
+        output[i].normal = PackFields<PACKING>(coreVector4(vertices[i].normal, 0.0f));
+        output[i].tangent = PackFields<PACKING>(vertices[i].tangent);
     }
+}
+}
+
+std::uint32_t PackDirection(const coreVector4& direction, coreVertexPacking packing)
+{
+    return packing == CORE_PACKING_INT_2_10_10_10_REV ? PackFields<CORE_PACKING_INT_2_10_10_10_REV>(direction) : PackFields<CORE_PACKING_BYTE>(direction);
+}
+
+void PackModelVertices(const coreImportVertex* vertices, std::size_t count, coreVertexPacking packing, coreModelVertex* output)
+{
+    if (packing == CORE_PACKING_INT_2_10_10_10_REV)
+        PackAll<CORE_PACKING_INT_2_10_10_10_REV>(vertices, count, output);
+    else
+        PackAll<CORE_PACKING_BYTE>(vertices, count, output);
 }
 
 coreModelBounds MeasureModel(const coreImportVertex* vertices, std::size_t count)
