@@ -35,7 +35,8 @@ struct coreImportMesh final
 
 // Both readers empty the mesh first and leave it empty on every failure: CORE_BAD_ARGUMENT
 // without data or mesh, CORE_BAD_DATA for a file they reject. They never read outside the
-// given bytes, which need no terminating zero, and log nothing themselves.
+// given bytes, which need no terminating zero, and log nothing themselves. They keep no state,
+// so any thread may call them (models load on the resource thread).
 coreStatus ImportMD5(const std::uint8_t* data, std::size_t size, coreImportMesh* mesh);
 coreStatus ImportMD3(const std::uint8_t* data, std::size_t size, coreImportMesh* mesh);
 

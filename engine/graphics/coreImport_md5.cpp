@@ -109,9 +109,25 @@ public:
         T value = T();
         std::from_chars_result result;
         if constexpr (std::is_floating_point_v<T>)
+        {
             result = std::from_chars(start, m_end, value, std::chars_format::general);
+            if (result.ec == std::errc::result_out_of_range)
+            {
+                // Too small for a float is not too large: like any text reader, round it to
+                // zero or the nearest subnormal. Only a value too large for a float fails.
+                double wide = 0.0;
+                const std::from_chars_result retry = std::from_chars(start, m_end, wide, std::chars_format::general);
+                if (retry.ec == std::errc() && std::fabs(wide) < 1.0)
+                {
+                    value = static_cast<T>(wide);
+                    result = retry;
+                }
+            }
+        }
         else
+        {
             result = std::from_chars(start, m_end, value);
+        }
 
         // Infinity and NaN are spelled out in text only by a broken writer; geometry built from
         // them could not be drawn.
