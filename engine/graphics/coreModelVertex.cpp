@@ -10,7 +10,7 @@
 namespace
 {
 // The explicit rule for values outside the range: clamped, and NaN (which equals nothing, not
-// even itself) taken as 0. Written as selections, so the compiler needs no branch.
+// even itself) taken as 0. Written as selections, which compile without branches.
 float Clamp(float value, float minimum)
 {
     const float clamped = std::min(std::max(value, minimum), 1.0f);
