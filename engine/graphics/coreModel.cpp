@@ -1,10 +1,17 @@
 // Models: buffers, vertex arrays, the current model of each thread, and the draw calls.
 #include "engine/graphics/coreModel.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreFile.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/graphics/coreGL.h"
+#include "engine/graphics/coreImport.h"
+#include "engine/graphics/coreModelVertex.h"
+
+static_assert(CORE_PACKING_INT_2_10_10_10_REV == GL_INT_2_10_10_10_REV && CORE_PACKING_BYTE == GL_BYTE, "packed types go to GL unchanged");
 
 namespace
 {
@@ -41,10 +48,40 @@ coreStatus coreModel::Load(coreFile* file)
     if (!m_vertexBuffers.empty()) return CORE_BAD_STATE;
     if (!file) return CORE_BAD_ARGUMENT;
 
-    // TODO(5): import md5mesh and md3 files.
+    file->LoadData();
+    if (!file->GetData()) return CORE_FAILED_FILE;
+
+    // The import logs its own failure under the path (unknown extension, no vertex).
+    coreImportMesh mesh;
+    const coreStatus imported = ImportModel(file->GetPath().c_str(), file->GetData(), file->GetSize(), &mesh);
     file->ReleaseData();
-    Core::Log->Warning("Model (%s) could not be loaded", file->GetPath().c_str());
-    return CORE_BAD_DATA;
+    if (imported != CORE_OK) return CORE_BAD_DATA;
+
+    const std::uint32_t vertexCount = static_cast<std::uint32_t>(mesh.vertices.size());
+    const std::uint32_t indexCount = static_cast<std::uint32_t>(mesh.indices.size());
+    m_name = file->GetPath();
+    m_size = vertexCount * sizeof(coreImportVertex) + indexCount * sizeof(std::uint16_t);
+
+    const coreModelBounds bounds = MeasureModel(mesh.vertices.data(), mesh.vertices.size());
+    m_radius = bounds.radius;
+    m_maximum = bounds.maximum;
+
+    const coreVertexPacking packing = GLEW_ARB_vertex_type_2_10_10_10_rev ? CORE_PACKING_INT_2_10_10_10_REV : CORE_PACKING_BYTE;
+    std::vector<coreModelVertex> vertices(mesh.vertices.size());
+    PackModelVertices(mesh.vertices.data(), mesh.vertices.size(), packing, vertices.data());
+
+    coreVertexBuffer* buffer = CreateVertexBuffer(vertexCount, sizeof(coreModelVertex), vertices.data(), CORE_BUFFER_STATIC);
+    buffer->AddAttribute(0u, 3u, GL_FLOAT, offsetof(coreModelVertex, position));
+    buffer->AddAttribute(1u, 2u, GL_UNSIGNED_SHORT, offsetof(coreModelVertex, texCoord));
+    buffer->AddAttribute(2u, 4u, packing, offsetof(coreModelVertex, normal));
+    buffer->AddAttribute(3u, 4u, packing, offsetof(coreModelVertex, tangent));
+
+    // A model of four vertices is drawn as a strip in vertex order.
+    if (vertexCount > 4u) CreateIndexBuffer(indexCount, sizeof(std::uint16_t), mesh.indices.data(), CORE_BUFFER_STATIC);
+    else m_primitiveType = GL_TRIANGLE_STRIP;
+
+    Core::Log->Info("Model (%s) loaded", m_name.c_str());
+    return m_sync.Create() ? CORE_PENDING : CORE_OK;
 }
 
 coreVertexBuffer* coreModel::CreateVertexBuffer(std::uint32_t vertexCount, std::uint8_t vertexSize, const void* data, coreBufferStorage storage)
