@@ -14,6 +14,7 @@
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreUtility.h"
 #include "engine/graphics/CoreGraphics.h"
+#include "engine/graphics/coreGL.h"
 
 coreResourceManager::coreResourceManager()
 : coreThread("resource_thread")
@@ -166,10 +167,16 @@ int coreResourceManager::InitThread()
     SDL_GLContext context = Core::Graphics ? Core::Graphics->GetResourceContext() : nullptr;
     if (!context) return 0;
 
-    // TODO(4): the resource context's own extension table and GL state.
     if (SDL_GL_MakeCurrent(Core::System->GetWindow(), context))
         Core::Log->Error("Resource context could not be assigned to resource thread (SDL: %s)", SDL_GetError());
     Core::Log->Info("Resource context assigned to resource thread");
+
+    // This thread's own extension table and GL state for the shared context.
+    InitOpenGL();
+    Core::Log->DebugOpenGL();
+    glHint(GL_GENERATE_MIPMAP_HINT, GL_NICEST);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return 0;
 }
 
