@@ -190,7 +190,9 @@ TEST(CoreAudio, ListenerIsSentOnlyWhenItChanges)
 
 TEST(CoreAudio, ListenerFollowsTheCamera)
 {
-    coreTestAudio audio(coreAudioConfig("", true));
+    coreTestAudio::Options options;
+    options.camera = true;
+    coreTestAudio audio(options);
 
     // Construction sends the whole camera, also values that equal OpenAL's own defaults.
     alListener3f(AL_VELOCITY, 4.0f, 4.0f, 4.0f);

@@ -212,7 +212,7 @@ coreTestAudio::coreTestAudio(const Options& options)
     : m_engine([&options]()
                {
     coreTestEngine::Options engine;
-    engine.system = options.window;
+    engine.system = options.window || options.camera;
     engine.resourceManager = true;
     engine.config = options.config;
     return engine; }())
@@ -228,7 +228,7 @@ coreTestAudio::coreTestAudio(const Options& options)
     }
     if (s_setup == coreDeviceSetup::NONE) s_setup = m_record ? coreDeviceSetup::RECORDING : coreDeviceSetup::PLAIN;
 
-    if (options.window) Core::Graphics = new CoreGraphics();
+    if (options.camera) Core::Graphics = new CoreGraphics();
     Core::Audio = new CoreAudio();
 }
 

@@ -49,8 +49,8 @@ std::vector<coreToneRun> coreToneRuns(const std::vector<float>& samples, float r
 std::vector<float> coreToneOrder(const std::vector<coreToneRun>& runs);
 
 // Installs log, configuration, resource manager, audio and, on request, the window-bound system
-// and graphics interfaces (frame times, the camera) for a test, in the engine's order, and
-// removes them again. OpenAL reads its configuration once per
+// interface (frame times) and the graphics interface (the camera) for a test, in the engine's
+// order, and removes them again. OpenAL reads its configuration once per
 // process, so the first device of a process decides whether it records: a recording test in a
 // process that opened a plain device before runs again alone (see coreRunRecordingAlone).
 class coreTestAudio final
@@ -60,7 +60,8 @@ public:
     {
         std::string config;  // text of "config.ini" before the start
         bool record = false; // play to the wave writer instead of the null output
-        bool window = false; // system and graphics interfaces too
+        bool window = false; // the system interface too
+        bool camera = false; // the system and graphics interfaces too (a GL context)
     };
 
     explicit coreTestAudio(const Options& options);
