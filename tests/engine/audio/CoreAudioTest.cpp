@@ -30,29 +30,6 @@ int IndexOf(unsigned source)
     return -1;
 }
 
-// A buffer of silence that a source can loop on, so that it counts as playing.
-class coreLoopBuffer final
-{
-public:
-    coreLoopBuffer()
-    {
-        const short silence[4410] = {};
-        alGenBuffers(1, &m_buffer);
-        alBufferData(m_buffer, AL_FORMAT_MONO16, silence, sizeof(silence), 44100);
-    }
-    ~coreLoopBuffer() { alDeleteBuffers(1, &m_buffer); }
-    void PlayOn(unsigned source) const
-    {
-        alSourcei(source, AL_BUFFER, static_cast<ALint>(m_buffer));
-        alSourcei(source, AL_LOOPING, AL_TRUE);
-        alSourcePlay(source);
-    }
-    unsigned Get() const { return m_buffer; }
-
-private:
-    unsigned m_buffer = 0u;
-};
-
 std::vector<float> Listener(ALenum parameter, int count)
 {
     std::vector<float> values(static_cast<std::size_t>(count), 0.0f);
@@ -116,7 +93,7 @@ TEST(CoreAudio, SourcesAreHandedOutInRotationAndWrap)
 TEST(CoreAudio, PlayingSourcesAreSkippedAndAllPlayingGivesNone)
 {
     coreTestAudio audio(coreAudioConfig(""));
-    const coreLoopBuffer loop;
+    const coreSilenceBuffer loop;
     for (std::uint8_t i = 0u; i < 16u; ++i)
     {
         if (i != 5u) loop.PlayOn(Core::Audio->GetSource(i));
@@ -251,7 +228,7 @@ TEST(CoreAudio, GlobalVolumeIsTheListenerGain)
 TEST(CoreAudio, DetachingABufferStopsOnlyItsSources)
 {
     coreTestAudio audio(coreAudioConfig(""));
-    const coreLoopBuffer first, second;
+    const coreSilenceBuffer first, second;
     const unsigned a = Core::Audio->NextSource(first.Get());
     first.PlayOn(a);
     const unsigned b = Core::Audio->NextSource(second.Get());

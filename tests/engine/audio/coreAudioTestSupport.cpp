@@ -291,6 +291,43 @@ int coreBufferInt(unsigned buffer, int parameter)
     return value;
 }
 
+coreRecording coreRecord(const std::function<void()>& play)
+{
+    coreTestAudio::Options options;
+    options.record = true;
+    coreTestAudio audio(options);
+    play();
+    SDL_Delay(80u);
+    return audio.FinishRecording();
+}
+
+std::size_t coreCount(const std::string& text, const std::string& needle)
+{
+    std::size_t count = 0u;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1u)) ++count;
+    return count;
+}
+
+coreSilenceBuffer::coreSilenceBuffer()
+    : m_buffer(0u)
+{
+    const short silence[441] = {};
+    alGenBuffers(1, &m_buffer);
+    alBufferData(m_buffer, AL_FORMAT_MONO16, silence, sizeof(silence), 44100);
+}
+
+coreSilenceBuffer::~coreSilenceBuffer()
+{
+    alDeleteBuffers(1, &m_buffer);
+}
+
+void coreSilenceBuffer::PlayOn(unsigned source) const
+{
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(m_buffer));
+    alSourcei(source, AL_LOOPING, AL_TRUE);
+    alSourcePlay(source);
+}
+
 bool coreRunRecordingAlone()
 {
     if (s_setup != coreDeviceSetup::PLAIN) return false;

@@ -92,6 +92,30 @@ float coreSourceFloat(unsigned source, int parameter);
 coreVector3 coreSourceVector(unsigned source, int parameter);
 int coreBufferInt(unsigned buffer, int parameter);
 
+// Opens a recording device, runs the play (which must release every sound and track it made
+// before it returns), lets the mixer write its last period, and gives what was played.
+coreRecording coreRecord(const std::function<void()>& play);
+
+// How often the text holds the needle.
+std::size_t coreCount(const std::string& text, const std::string& needle);
+
+// A buffer of silence that sources can loop on, so that they count as playing.
+class coreSilenceBuffer final
+{
+public:
+    coreSilenceBuffer();
+    ~coreSilenceBuffer();
+
+    coreSilenceBuffer(const coreSilenceBuffer&) = delete;
+    coreSilenceBuffer& operator=(const coreSilenceBuffer&) = delete;
+
+    void PlayOn(unsigned source) const;
+    unsigned Get() const { return m_buffer; }
+
+private:
+    unsigned m_buffer;
+};
+
 // True when the current test must record but this process's OpenAL was set up without the wave
 // writer: the test has then been run in a child process of its own, and its result reported
 // here. A recording test starts with: if (coreRunRecordingAlone()) return;

@@ -57,20 +57,11 @@ class coreBusySource final
 {
 public:
     coreBusySource()
+        : m_source(Core::Audio->NextSource(m_silence.Get()))
     {
-        const short silence[441] = {};
-        alGenBuffers(1, &m_buffer);
-        alBufferData(m_buffer, AL_FORMAT_MONO16, silence, sizeof(silence), 44100);
-        m_source = Core::Audio->NextSource(m_buffer);
-        alSourcei(m_source, AL_BUFFER, static_cast<ALint>(m_buffer));
-        alSourcei(m_source, AL_LOOPING, AL_TRUE);
-        alSourcePlay(m_source);
+        m_silence.PlayOn(m_source);
     }
-    ~coreBusySource()
-    {
-        Free();
-        alDeleteBuffers(1, &m_buffer);
-    }
+    ~coreBusySource() { Free(); }
     void Free()
     {
         alSourceStop(m_source);
@@ -79,8 +70,8 @@ public:
     unsigned Source() const { return m_source; }
 
 private:
-    unsigned m_buffer = 0u;
-    unsigned m_source = 0u;
+    coreSilenceBuffer m_silence;
+    unsigned m_source;
 };
 
 const std::vector<float> SEQUENCE_TONES = {300.0f, 500.0f, 700.0f, 900.0f};
@@ -145,10 +136,7 @@ TEST(coreMusic, BadFilesLeaveAnInvalidTrackAndOneWarning)
         EXPECT_FALSE(music.IsPlaying());
 
         const std::string warning = "<span class=\"warning\">Music " + coreLogData(path) + " is not a valid OGG-file <span class=\"data\">&#40;OV Error Code: " + row.code;
-        const std::string lines = audio.Lines();
-        const std::size_t first = lines.find(warning);
-        EXPECT_NE(first, std::string::npos) << lines;
-        EXPECT_EQ(lines.find(warning, first + 1u), std::string::npos);
+        EXPECT_EQ(coreCount(audio.Lines(), warning), 1u) << audio.Lines();
     }
 
     // A missing file was reported by the file; the track says nothing more.
@@ -394,19 +382,11 @@ TEST(coreMusicPlayback, SamplesPlayInOrderToTheLastOne)
 {
     if (coreRunRecordingAlone()) return;
 
-    coreRecording recording;
-    {
-        coreTestAudio::Options options;
-        options.record = true;
-        coreTestAudio audio(options);
-        {
-            coreTestTrack track("sequence.ogg");
-            ASSERT_EQ(track.music.Play(), CORE_OK);
-            ASSERT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
-        }
-        SDL_Delay(80u);
-        recording = audio.FinishRecording();
-    }
+    const coreRecording recording = coreRecord([]()
+                                               {
+        coreTestTrack track("sequence.ogg");
+        EXPECT_EQ(track.music.Play(), CORE_OK);
+        EXPECT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f); });
 
     const std::vector<coreToneRun> runs = coreToneRuns(recording.Mono(), 44100.0f, SEQUENCE_TONES, 0.05f);
     ASSERT_EQ(coreToneOrder(runs), SEQUENCE_TONES);
@@ -424,42 +404,26 @@ TEST(coreMusicPlayback, LoopAndRestartsBeginAtTheStart)
 {
     if (coreRunRecordingAlone()) return;
 
-    coreRecording recording;
-    {
-        coreTestAudio::Options options;
-        options.record = true;
-        coreTestAudio audio(options);
-        {
-            coreTestTrack track("sequence.ogg");
-            track.music.SetLoop(true);
-            ASSERT_EQ(track.music.Play(), CORE_OK);
-            ASSERT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
-            track.music.SetLoop(false);
-            ASSERT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
+    const coreRecording recording = coreRecord([]()
+                                               {
+        coreTestTrack track("sequence.ogg");
+        track.music.SetLoop(true);
+        EXPECT_EQ(track.music.Play(), CORE_OK);
+        EXPECT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
+        track.music.SetLoop(false);
+        EXPECT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
 
-            // Stopped in the middle, a new play starts at the beginning; paused, it goes on.
-            ASSERT_EQ(track.music.Play(), CORE_OK);
-            coreRunUntil([]()
-                         { return false; },
-                         [&]()
-                         { track.music.Update(); },
-                         0.3f);
-            track.music.Stop();
-            SDL_Delay(100u);
-            ASSERT_EQ(track.music.Play(), CORE_OK);
-            coreRunUntil([]()
-                         { return false; },
-                         [&]()
-                         { track.music.Update(); },
-                         0.1f);
-            track.music.Pause();
-            SDL_Delay(100u);
-            ASSERT_EQ(track.music.Play(), CORE_OK);
-            ASSERT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
-        }
-        SDL_Delay(80u);
-        recording = audio.FinishRecording();
-    }
+        // Stopped in the middle, a new play starts at the beginning; paused, it goes on.
+        EXPECT_EQ(track.music.Play(), CORE_OK);
+        coreRunUntil([]() { return false; }, [&]() { track.music.Update(); }, 0.3f);
+        track.music.Stop();
+        SDL_Delay(100u);
+        EXPECT_EQ(track.music.Play(), CORE_OK);
+        coreRunUntil([]() { return false; }, [&]() { track.music.Update(); }, 0.1f);
+        track.music.Pause();
+        SDL_Delay(100u);
+        EXPECT_EQ(track.music.Play(), CORE_OK);
+        EXPECT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f); });
 
     const std::vector<float> order = coreToneOrder(coreToneRuns(recording.Mono(), 44100.0f, SEQUENCE_TONES, 0.05f));
     // Two loops, then the stopped play (300, 500), then a start from 300 that goes on after

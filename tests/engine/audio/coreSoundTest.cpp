@@ -247,11 +247,7 @@ TEST(coreSound, BadFilesWarnOnceAndStayUnusable)
         EXPECT_EQ(sound.GetBuffer(), 0u);
         EXPECT_EQ(sound.Unload(), CORE_BAD_STATE);
 
-        const std::string lines = audio.Lines();
-        const std::string warning = "Sound " + coreLogData(path) + " " + row.warning;
-        const std::size_t first = lines.find(warning);
-        EXPECT_NE(first, std::string::npos) << lines;
-        EXPECT_EQ(lines.find(warning, first + 1u), std::string::npos);
+        EXPECT_EQ(coreCount(audio.Lines(), "Sound " + coreLogData(path) + " " + row.warning), 1u) << audio.Lines();
     }
 
     // A missing file was reported by the file itself; the sound adds nothing.
@@ -450,26 +446,13 @@ TEST_P(coreSoundPlayback, ToneAndPanReachTheOutput)
     };
     const auto& row = rows[GetParam()];
 
-    coreRecording recording;
-    {
-        coreTestAudio::Options options;
-        options.record = true;
-        coreTestAudio audio(options);
-        {
-            coreLoadedSound loaded("tone_440_mono16.wav");
-            ASSERT_EQ(loaded.status, CORE_OK);
-            if (row.relative)
-                loaded.sound.PlayRelative(nullptr, 0.8f, 1.0f, 0.0f, false);
-            else
-                loaded.sound.PlayPosition(nullptr, 0.8f, 1.0f, 0.0f, false, row.position);
-            ASSERT_TRUE(coreRunUntil([&]()
-                                     { return !loaded.sound.IsPlaying(); },
-                                     []() {}, 3.0f));
-        }
-        // Let the mixer write the last period out.
-        SDL_Delay(80u);
-        recording = audio.FinishRecording();
-    }
+    const coreRecording recording = coreRecord([&row]()
+                                               {
+        coreLoadedSound loaded("tone_440_mono16.wav");
+        EXPECT_EQ(loaded.status, CORE_OK);
+        if (row.relative) loaded.sound.PlayRelative(nullptr, 0.8f, 1.0f, 0.0f, false);
+        else loaded.sound.PlayPosition(nullptr, 0.8f, 1.0f, 0.0f, false, row.position);
+        EXPECT_TRUE(coreRunUntil([&]() { return !loaded.sound.IsPlaying(); }, []() {}, 3.0f)); });
 
     ASSERT_EQ(recording.rate, 44100u);
     const std::vector<float> mono = recording.Mono();
