@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > 0x7FFFFFFFu) return 0;
 
-    const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size ? size : 1u]);
+    const std::unique_ptr<std::uint8_t[]> bytes = std::make_unique<std::uint8_t[]>(size ? size : 1u);
     if (size) std::memcpy(bytes.get(), data, size);
 
     coreOggStream stream;

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0xFFFFFFFFu) return 0;
 
     // An exact-size copy, so that a read past the end shows.
-    const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size ? size : 1u]);
+    const std::unique_ptr<std::uint8_t[]> bytes = std::make_unique<std::uint8_t[]>(size ? size : 1u);
     if (size) std::memcpy(bytes.get(), data, size);
 
     coreWaveData wave;

@@ -4,9 +4,12 @@
 // play; the table remembers which buffer each source was given, so that a sound can tell
 // whether a source still plays its buffer and an unloaded sound can take its buffer back. The
 // resource thread's tasks (the record sound, the first start of the music) take sources while
-// the main thread does, so the index and the table are used under one lock.
+// the main thread does, so the index and the table are used under one lock, which a player also
+// holds until its source plays. A music track holds its source for as long as it has it: a
+// stream that runs dry for a moment (a long frame) must not lose its source to the next sound.
 #include "engine/audio/CoreAudio.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -86,6 +89,7 @@ CoreAudio::CoreAudio()
 CoreAudio::~CoreAudio()
 {
     m_sourceTable.Clear();
+    m_heldSources.clear();
     if (m_numSources) alDeleteSources(m_numSources, m_sources.get());
     m_sources.reset();
 
@@ -129,24 +133,32 @@ void CoreAudio::UpdateListener(float speed, int timeChannel)
     SetListener(position, velocity, direction, orientation);
 }
 
-unsigned CoreAudio::NextSource(unsigned buffer)
+unsigned CoreAudio::NextSource(unsigned buffer, bool hold)
 {
-    std::lock_guard<std::mutex> lock(m_sourceLock);
+    std::lock_guard<std::recursive_mutex> lock(m_sourceLock);
 
     for (std::uint8_t i = 0u; i < m_numSources; ++i)
     {
         m_currentSource = static_cast<std::uint8_t>((m_currentSource + 1u) % m_numSources);
         const unsigned source = m_sources[m_currentSource];
+        if (std::find(m_heldSources.begin(), m_heldSources.end(), source) != m_heldSources.end()) continue;
 
         ALint state = AL_INITIAL;
         alGetSourcei(source, AL_SOURCE_STATE, &state);
         if (state != AL_PLAYING)
         {
             m_sourceTable.Set(source, buffer);
+            if (hold) m_heldSources.push_back(source);
             return source;
         }
     }
     return 0u;
+}
+
+void CoreAudio::ReleaseSource(unsigned source)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_sourceLock);
+    m_heldSources.erase(std::remove(m_heldSources.begin(), m_heldSources.end(), source), m_heldSources.end());
 }
 
 void CoreAudio::DetachBuffer(unsigned buffer)
@@ -154,7 +166,7 @@ void CoreAudio::DetachBuffer(unsigned buffer)
     // Music records no buffer for its source; detaching "none" must not stop it.
     if (!buffer) return;
 
-    std::lock_guard<std::mutex> lock(m_sourceLock);
+    std::lock_guard<std::recursive_mutex> lock(m_sourceLock);
     for (auto& entry : m_sourceTable)
     {
         if (entry.second != buffer) continue;
@@ -166,7 +178,7 @@ void CoreAudio::DetachBuffer(unsigned buffer)
 
 unsigned CoreAudio::GetSourceBuffer(unsigned source)
 {
-    std::lock_guard<std::mutex> lock(m_sourceLock);
+    std::lock_guard<std::recursive_mutex> lock(m_sourceLock);
 
     const unsigned* buffer = m_sourceTable.Find(source);
     return buffer ? *buffer : 0u;

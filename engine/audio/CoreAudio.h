@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/audio/coreAudioTable.h"
 #include "engine/foundation/coreVector.h"
@@ -31,16 +32,21 @@ public:
     void UpdateListener(float speed, int timeChannel);
 
     // Sources, the table and the index are guarded by one lock, since the resource thread's
-    // tasks play sounds and may start the music while the main thread plays too: these three
-    // may be called from any thread.
+    // tasks play sounds and may start the music while the main thread plays too: the calls
+    // below may be made from any thread.
 
     // A source that is not playing, handed out in rotation, with the buffer recorded for it;
-    // 0 when every source plays. The caller owns the source only while it plays.
-    unsigned NextSource(unsigned buffer);
+    // 0 when every source plays. The caller owns the source only while it plays, so it holds
+    // LockSources from this call until the source plays (else another thread could be handed
+    // the same source in between). A held source (music) stays its taker's, also while it runs
+    // dry between two refills, until ReleaseSource.
+    unsigned NextSource(unsigned buffer, bool hold = false);
+    void ReleaseSource(unsigned source);
     // Stops every source recorded with the buffer and lets it go of it.
     void DetachBuffer(unsigned buffer);
     // The buffer last recorded for the source; 0 when it was never handed out.
     unsigned GetSourceBuffer(unsigned source);
+    std::unique_lock<std::recursive_mutex> LockSources() { return std::unique_lock<std::recursive_mutex>(m_sourceLock); }
 
     std::uint8_t GetNumSources() const { return m_numSources; }
     // The source at a place of the pool, as NextSource counts them.
@@ -65,5 +71,6 @@ private:
     std::uint8_t m_numSources;
     std::uint8_t m_currentSource;           // Guarded by m_sourceLock.
     coreAudioTable<unsigned> m_sourceTable; // source -> buffer; guarded by m_sourceLock.
-    std::mutex m_sourceLock;
+    std::vector<unsigned> m_heldSources;    // Guarded by m_sourceLock.
+    std::recursive_mutex m_sourceLock;
 };

@@ -99,7 +99,10 @@ coreStatus coreMusic::PlayLocked()
     if (m_source) return CORE_BAD_STATE;
     if (!m_stream.IsOpen()) return CORE_BAD_DATA;
 
-    m_source = Core::Audio->NextSource(0u);
+    // No other thread may be handed the source before it plays; and it stays the track's until
+    // the track lets it go, also when the stream runs dry for a moment.
+    const auto pool = Core::Audio->LockSources();
+    m_source = Core::Audio->NextSource(0u, true);
     if (!m_source)
     {
         m_playing = true;
@@ -153,6 +156,7 @@ void coreMusic::Release(bool rewind)
             unsigned buffer = 0u;
             alSourceUnqueueBuffers(m_source, 1, &buffer);
         }
+        Core::Audio->ReleaseSource(m_source);
         m_source = 0u;
     }
 

@@ -202,6 +202,8 @@ void coreSound::PlayRelative(const void* reference, float volume, float pitch, f
 void coreSound::Play(const void* reference, float volume, float pitch, float pitchSpread, bool loop, bool relative, const coreVector3& position)
 {
     std::lock_guard<std::mutex> lock(m_playLock);
+    // No other thread may be handed the source before it plays.
+    const auto pool = Core::Audio->LockSources();
 
     m_currentReference = reference;
     m_currentSource = Core::Audio->NextSource(m_buffer);

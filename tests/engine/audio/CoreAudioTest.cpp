@@ -111,6 +111,20 @@ TEST(CoreAudio, PlayingSourcesAreSkippedAndAllPlayingGivesNone)
     EXPECT_EQ(IndexOf(Core::Audio->NextSource(9u)), 9);
 }
 
+TEST(CoreAudio, HeldSourcesAreSkippedUntilReleased)
+{
+    coreTestAudio audio(coreAudioConfig("[Audio]\nSources = 3\n"));
+    const unsigned held = Core::Audio->NextSource(0u, true);
+    ASSERT_NE(held, 0u);
+
+    // Not playing, yet never handed out again while held.
+    for (int i = 0; i < 6; ++i) EXPECT_NE(Core::Audio->NextSource(5u), held);
+    Core::Audio->ReleaseSource(held);
+    bool seen = false;
+    for (int i = 0; i < 3; ++i) seen = seen || Core::Audio->NextSource(5u) == held;
+    EXPECT_TRUE(seen);
+}
+
 TEST(CoreAudio, SourceCountComesFromTheConfiguration)
 {
     const struct

@@ -291,10 +291,11 @@ int coreBufferInt(unsigned buffer, int parameter)
     return value;
 }
 
-coreRecording coreRecord(const std::function<void()>& play)
+coreRecording coreRecord(const std::function<void()>& play, bool window)
 {
     coreTestAudio::Options options;
     options.record = true;
+    options.window = window;
     coreTestAudio audio(options);
     play();
     SDL_Delay(80u);

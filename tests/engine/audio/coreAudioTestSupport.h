@@ -94,7 +94,8 @@ int coreBufferInt(unsigned buffer, int parameter);
 
 // Opens a recording device, runs the play (which must release every sound and track it made
 // before it returns), lets the mixer write its last period, and gives what was played.
-coreRecording coreRecord(const std::function<void()>& play);
+// With window, the system interface is there too (frame times for timers).
+coreRecording coreRecord(const std::function<void()>& play, bool window = false);
 
 // How often the text holds the needle.
 std::size_t coreCount(const std::string& text, const std::string& needle);

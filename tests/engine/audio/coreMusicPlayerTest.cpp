@@ -2,6 +2,7 @@
 // lapping and crossfading, deleting tracks in use, and the music start from another thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -440,6 +441,67 @@ TEST(coreMusicPlayer, DeletedTracksAreNeverTouchedAgain)
             player.Update();
         }
     }
+}
+
+TEST(coreMusicPlayerPlayback, CrossfadeBlendsTheTwoTracks)
+{
+    if (coreRunRecordingAlone()) return;
+
+    // A 440 Hz track, then a crossfade of one second (real frame times) to a 660 Hz track.
+    const coreRecording recording = coreRecord(
+        []()
+        {
+            coreMusicPlayer player;
+            const std::vector<coreMusic*> tracks = AddTracks(&player, {"tone_440.ogg", "tone_660.ogg"});
+            player.SetFadeSpeed(1.0f);
+            EXPECT_EQ(tracks[0]->Play(), CORE_OK);
+            const auto frame = [&]()
+            {
+                Core::System->UpdateTime();
+                player.Update();
+            };
+            coreRunUntil([]()
+                         { return false; },
+                         frame, 0.3f);
+            player.Select(1u);
+            EXPECT_TRUE(coreRunUntil([&]()
+                                     { return !player.GetPreviousMusic(); },
+                                     frame, 3.0f));
+            coreRunUntil([]()
+                         { return false; },
+                         frame, 0.2f);
+        },
+        true);
+
+    // Tone amplitudes in windows of 50 ms.
+    const std::vector<float> mono = recording.Mono();
+    std::vector<float> low, high;
+    for (std::size_t start = 0u; start + 2205u <= mono.size(); start += 2205u)
+    {
+        low.push_back(coreToneAmplitude(mono, start, 2205u, 440.0f, 44100.0f));
+        high.push_back(coreToneAmplitude(mono, start, 2205u, 660.0f, 44100.0f));
+    }
+    const float full = *std::max_element(low.begin(), low.end());
+    ASSERT_GT(full, 0.1f);
+    EXPECT_NEAR(*std::max_element(high.begin(), high.end()), full, 0.1f * full);
+
+    // The fade runs from the first window with the new track to the first without the old one.
+    const auto begin = std::find_if(high.begin(), high.end(), [full](float value)
+                                    { return value > 0.05f * full; });
+    ASSERT_NE(begin, high.end());
+    const std::size_t first = static_cast<std::size_t>(begin - high.begin());
+    std::size_t last = first;
+    while (last < low.size() && low[last] > 0.05f * full) ++last;
+    EXPECT_NEAR(static_cast<float>(last - first) * 0.05f, 1.0f, 0.15f);
+
+    // Before it only the old track, after it only the new one, and in its middle both at about
+    // half their level; the old one fades out steadily.
+    for (std::size_t i = 2u; i + 1u < first; ++i) EXPECT_LT(high[i], 0.05f * full) << i;
+    for (std::size_t i = last + 1u; i < low.size(); ++i) EXPECT_LT(low[i], 0.05f * full) << i;
+    const std::size_t middle = (first + last) / 2u;
+    EXPECT_NEAR(low[middle], 0.5f * full, 0.15f * full);
+    EXPECT_NEAR(high[middle], 0.5f * full, 0.15f * full);
+    for (std::size_t i = first + 1u; i < last; ++i) EXPECT_LE(low[i], low[i - 1u] + 0.05f * full) << i;
 }
 
 TEST(coreAudioThreads, MusicStartsFromAnotherThreadWhileTheMainThreadPlays)

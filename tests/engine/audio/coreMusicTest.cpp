@@ -283,6 +283,40 @@ TEST(coreMusic, TrackWaitsForAFreeSource)
     EXPECT_EQ(track.music.GetSource(), 0u);
 }
 
+TEST(coreMusic, SourceStaysTheTracksWhileItRunsDry)
+{
+    // One source: a long frame lets the stream run dry, and a sound asks for a source then.
+    coreTestAudio audio(coreAudioConfig("[Audio]\nSources = 1\n"));
+    coreFile file(coreTestData("sounds/mono8_22050.wav").c_str());
+    coreSound sound;
+    ASSERT_EQ(sound.Load(&file), CORE_OK);
+    coreTestTrack track("tone_440.ogg");
+    ASSERT_EQ(track.music.Play(), CORE_OK);
+    const unsigned source = track.music.GetSource();
+    ASSERT_TRUE(coreRunUntil([&]()
+                             { return coreSourceInt(source, AL_SOURCE_STATE) == AL_STOPPED; },
+                             []() {}, 2.0f));
+
+    sound.PlayRelative(nullptr, 1.0f, 1.0f, 0.0f, false);
+    EXPECT_EQ(sound.GetCurrentSource(), 0u);
+    EXPECT_EQ(coreSourceInt(source, AL_BUFFERS_QUEUED), 2);
+
+    // The next updates refill and play on.
+    coreRunUntil([]()
+                 { return false; },
+                 [&]()
+                 { track.music.Update(); },
+                 0.1f);
+    EXPECT_EQ(track.music.GetSource(), source);
+    EXPECT_EQ(coreSourceInt(source, AL_SOURCE_STATE), AL_PLAYING);
+    EXPECT_EQ(coreSourceInt(source, AL_BUFFERS_QUEUED), 2);
+
+    // Stopped, the track lets the source go.
+    track.music.Stop();
+    sound.PlayRelative(nullptr, 1.0f, 1.0f, 0.0f, false);
+    EXPECT_EQ(sound.GetCurrentSource(), source);
+}
+
 TEST(coreMusic, PitchAndGainOfTheSource)
 {
     coreTestAudio audio(coreAudioConfig("[Audio]\nMusicVolume = 0.49\nSources = 1\n"));

@@ -18,7 +18,7 @@ class coreOggBytes final
 public:
     explicit coreOggBytes(const std::vector<std::uint8_t>& bytes)
         : m_size(static_cast<std::uint32_t>(bytes.size()))
-        , m_data(bytes.empty() ? nullptr : new std::uint8_t[bytes.size()])
+        , m_data(bytes.empty() ? nullptr : std::make_unique<std::uint8_t[]>(bytes.size()))
     {
         if (m_size) std::memcpy(m_data.get(), bytes.data(), bytes.size());
     }

@@ -109,7 +109,7 @@ TEST(coreWaveReader, ChunkWalkCases)
         SCOPED_TRACE(row.name);
         const std::vector<std::uint8_t>& bytes = row.wave.Bytes();
         // An exact-size copy, so that AddressSanitizer sees any read past the end.
-        const std::unique_ptr<std::uint8_t[]> data(bytes.empty() ? nullptr : new std::uint8_t[bytes.size()]);
+        const std::unique_ptr<std::uint8_t[]> data = bytes.empty() ? nullptr : std::make_unique<std::uint8_t[]>(bytes.size());
         if (!bytes.empty()) std::memcpy(data.get(), bytes.data(), bytes.size());
 
         coreWaveData wave;
