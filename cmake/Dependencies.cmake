@@ -1,6 +1,7 @@
 # Libraries come from Debian packages (scripts/install-deps.sh installs them).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+find_package(CURL REQUIRED)
 
 # SimpleIni is used header-only with plain 8-bit text (no conversion library).
 find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)

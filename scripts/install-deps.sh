@@ -6,7 +6,7 @@ set -euo pipefail
 purpose="${1:-test}"
 
 build=(g++ cmake ninja-build pkg-config make)
-libraries=(libsdl2-dev libsimpleini-dev)
+libraries=(libsdl2-dev libsimpleini-dev libcurl4-openssl-dev)
 display=(xvfb xauth libgl1-mesa-dri)
 testing=(libgtest-dev libbenchmark-dev)
 ci=(clang libclang-rt-14-dev)
