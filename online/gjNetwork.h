@@ -236,8 +236,12 @@ void gjNetwork::gjCallRequest<P, T>::Finish(bool)
 {
     // The transfer's success is not consulted: the processor sees what arrived, usually nothing
     // after a failure, and reports its own failure.
+    // Locals rather than "this->m_target->*this->m_processor": GCC 12's UBSan misreads that
+    // form as a member access through a null pointer.
     T result{};
-    if ((this->m_target->*this->m_processor)(this->m_reply, this->m_processorData, &result) != GJ_OK) return;
+    P* target = this->m_target;
+    const auto processor = this->m_processor;
+    if ((target->*processor)(this->m_reply, this->m_processorData, &result) != GJ_OK) return;
 
     // Outputs may send requests, but none joins this call: it left the pending list already.
     for (std::size_t i = 0u; i < this->m_outputs.size(); ++i) this->m_outputs[i]->Execute(result);
