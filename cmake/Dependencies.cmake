@@ -1,6 +1,11 @@
 # Libraries come from Debian packages (scripts/install-deps.sh installs them).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(SDL2_image REQUIRED IMPORTED_TARGET SDL2_image)
+pkg_check_modules(SDL2_ttf REQUIRED IMPORTED_TARGET SDL2_ttf)
+pkg_check_modules(GLEWMX REQUIRED IMPORTED_TARGET glewmx)
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL REQUIRED)
 find_package(CURL REQUIRED)
 
 # SimpleIni is used header-only with plain 8-bit text (no conversion library).

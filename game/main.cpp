@@ -1,28 +1,10 @@
-// Entry point: the game runs from the game folder two levels above the executable's folder.
-#include <cstdio>
-
+// Entry point: the game runs from the game folder, two levels above the executable's folder.
 #include "engine/foundation/Core.h"
-#include "engine/foundation/coreConfig.h"
-#include "engine/foundation/coreLog.h"
-#include "engine/foundation/coreRand.h"
 #include "engine/foundation/coreUtility.h"
-
-#include <ctime>
 
 int main(int, char**)
 {
+    // All data paths are relative to the game folder; a failed change leaves the start folder.
     coreUtility::ChangeFolder("../..");
-
-    Core::Log = new coreLog("logfile.html");
-    Core::Log->Header("Utilities");
-    Core::Config = new coreConfig("config.ini");
-    Core::Rand = new coreRand(2048u, static_cast<std::uint32_t>(std::time(nullptr)));
-
-    delete Core::Rand;
-    Core::Rand = nullptr;
-    delete Core::Config;
-    Core::Config = nullptr;
-    delete Core::Log;
-    Core::Log = nullptr;
-    return 0;
+    return Core::Run();
 }

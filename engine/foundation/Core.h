@@ -1,6 +1,9 @@
 // The engine's static root: one owning pointer per engine singleton.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 class coreLog;
 class coreConfig;
 class coreLanguage;
@@ -33,5 +36,19 @@ public:
     static coreObjectManager* ObjectManager;
     static CoreApp* Application;
 
+    // Start-up, main loop and shut-down; 0 after an orderly end.
+    static int Run();
+    // Recreates the window-bound interfaces (system, graphics, input) while the program runs.
+    static void Reset();
+
+    // Test seam: seeds the random table with this value instead of the clock.
+    static void SetRandomSeed(std::optional<std::uint32_t> seed) { s_randomSeed = seed; }
+
+private:
     Core() = delete;
+
+    static void Init();
+    static void Exit();
+
+    static std::optional<std::uint32_t> s_randomSeed;
 };

@@ -14,3 +14,5 @@ coreMemoryManager* Core::MemoryManager = nullptr;
 coreResourceManager* Core::ResourceManager = nullptr;
 coreObjectManager* Core::ObjectManager = nullptr;
 CoreApp* Core::Application = nullptr;
+
+std::optional<std::uint32_t> Core::s_randomSeed;

@@ -2,6 +2,8 @@
 // its translation in row 3 and goes to GL as it is stored.
 #pragma once
 
+#include <cmath>
+
 #include "engine/foundation/coreVector.h"
 
 struct coreMatrix3 final
@@ -77,6 +79,41 @@ struct coreMatrix4 final
             for (int j = 0; j < 4; ++j) r.m[i][j] = m[j][i];
         return r;
     }
+    // The look-at view matrix of a camera at p looking along d with the up hint u.
+    static coreMatrix4 Camera(const coreVector3& p, const coreVector3& d, const coreVector3& u)
+    {
+        const coreVector3 f = -d;
+        const coreVector3 x = coreVector3::Cross(u, f).Normalized();
+        const coreVector3 y = coreVector3::Cross(f, x).Normalized();
+        coreMatrix4 r;
+        r.m[0][0] = x.x; r.m[0][1] = y.x; r.m[0][2] = f.x; r.m[0][3] = 0.0f;
+        r.m[1][0] = x.y; r.m[1][1] = y.y; r.m[1][2] = f.y; r.m[1][3] = 0.0f;
+        r.m[2][0] = x.z; r.m[2][1] = y.z; r.m[2][2] = f.z; r.m[2][3] = 0.0f;
+        r.m[3][0] = -coreVector3::Dot(x, p); r.m[3][1] = -coreVector3::Dot(y, p); r.m[3][2] = -coreVector3::Dot(f, p); r.m[3][3] = 1.0f;
+        return r;
+    }
+    // Perspective projection for a view of w x h with the vertical field of view (radians).
+    static coreMatrix4 Perspective(const coreVector2& resolution, float fieldOfView, float nearClip, float farClip)
+    {
+        const float c = std::tan(1.57079632679f - fieldOfView * 0.5f);
+        coreMatrix4 r;
+        r.m[0][0] = c * resolution.y / resolution.x;
+        r.m[1][1] = c;
+        r.m[2][2] = (nearClip + farClip) / (nearClip - farClip);
+        r.m[2][3] = -1.0f;
+        r.m[3][2] = 2.0f * nearClip * farClip / (nearClip - farClip);
+        r.m[3][3] = 0.0f;
+        return r;
+    }
+    // Pixel units with the origin at the window centre, y up.
+    static coreMatrix4 Ortho(const coreVector2& resolution)
+    {
+        coreMatrix4 r;
+        r.m[0][0] = 2.0f / resolution.x;
+        r.m[1][1] = 2.0f / resolution.y;
+        return r;
+    }
+
     // The upper-left 3x3 part (rotation and scale).
     constexpr coreMatrix3 Upper3() const
     {

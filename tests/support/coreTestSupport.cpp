@@ -8,7 +8,11 @@
 #include <sstream>
 
 #include "engine/foundation/Core.h"
+#include "engine/foundation/CoreInput.h"
+#include "engine/foundation/CoreSystem.h"
+#include "engine/foundation/coreConfig.h"
 #include "engine/foundation/coreLog.h"
+#include "engine/foundation/coreResourceManager.h"
 
 coreTestFolder::coreTestFolder()
 {
@@ -68,4 +72,29 @@ std::string coreTestLog::Lines() const
     if (start == std::string::npos) return text;
     const std::size_t end = text.find('\n', start);
     return end == std::string::npos ? std::string() : text.substr(end + 1u);
+}
+
+coreTestEngine::coreTestEngine(const Options& options)
+{
+    const std::string config = m_log.GetFolder() / "config.ini";
+    if (!options.config.empty()) coreWriteText(config, options.config);
+    Core::Config = new coreConfig(config.c_str());
+    if (options.system)
+    {
+        Core::System = new CoreSystem();
+        Core::Input = new CoreInput();
+    }
+    if (options.resourceManager) Core::ResourceManager = new coreResourceManager();
+}
+
+coreTestEngine::~coreTestEngine()
+{
+    delete Core::ResourceManager;
+    Core::ResourceManager = nullptr;
+    delete Core::Input;
+    Core::Input = nullptr;
+    delete Core::System;
+    Core::System = nullptr;
+    delete Core::Config;
+    Core::Config = nullptr;
 }

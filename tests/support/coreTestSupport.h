@@ -47,3 +47,29 @@ private:
     coreTestFolder m_folder;
     std::string m_path;
 };
+
+// Installs the engine singletons a test needs (log, configuration, optionally the window-bound
+// system and input interfaces and the resource manager) in a folder of its own, and removes
+// them again in the engine's order.
+class coreTestEngine final
+{
+public:
+    struct Options
+    {
+        bool system = false;
+        bool resourceManager = false;
+        std::string config;   // text of "config.ini" before the start
+    };
+
+    explicit coreTestEngine(const Options& options);
+    ~coreTestEngine();
+
+    coreTestEngine(const coreTestEngine&) = delete;
+    coreTestEngine& operator=(const coreTestEngine&) = delete;
+
+    const coreTestLog& GetLog() const { return m_log; }
+    std::string operator/(const std::string& name) const { return m_log.GetFolder() / name; }
+
+private:
+    coreTestLog m_log;
+};

@@ -1,0 +1,276 @@
+// The system interface: SDL start-up, the main window, the event pump and frame timing.
+//
+// Frame time is smoothed (0.85 old + 0.15 new) so movement stays even when single frames
+// stutter; the first two frames and any frame of a quarter second or longer are skipped (time
+// 0), so nothing jumps after loading or a stall.
+#include "engine/foundation/CoreSystem.h"
+
+#include <cstring>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+#if defined(__x86_64__) || defined(__i386__)
+    #include <cpuid.h>
+#endif
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/CoreInput.h"
+#include "engine/foundation/coreConfig.h"
+#include "engine/foundation/coreFile.h"
+#include "engine/foundation/coreLog.h"
+#include "engine/foundation/coreResourceManager.h"
+#include "engine/foundation/coreUtility.h"
+
+std::function<float()> CoreSystem::s_frameTimeSource;
+
+namespace
+{
+void ReadCpuid(std::uint32_t leaf, std::array<std::uint32_t, 4>& registers)
+{
+    registers = {};
+#if defined(__x86_64__) || defined(__i386__)
+    __cpuid_count(leaf, 0u, registers[0], registers[1], registers[2], registers[3]);
+#else
+    (void)leaf;
+#endif
+}
+}
+
+CoreSystem::CoreSystem()
+: m_window(nullptr)
+, m_fullscreen(0u)
+, m_windowChanged(false)
+, m_quit(false)
+, m_totalTime(0.0)
+, m_frameTime(0.0f)
+, m_times{}
+, m_timeSpeeds{}
+, m_currentFrame(0u)
+, m_skipFrame(2u)
+, m_tickPeriod(0.0)
+, m_lastCounter(0u)
+, m_numCores(1u)
+, m_sse(0.0f)
+, m_avx(0.0f)
+, m_cpuid0{}
+, m_cpuid1{}
+{
+    m_resolution.y = static_cast<float>(Core::Config->GetInt("System", "Height", 600));
+    m_resolution.x = static_cast<float>(Core::Config->GetInt("System", "Width", 800));
+    m_fullscreen = static_cast<std::uint8_t>(Core::Config->GetInt("System", "Fullscreen", 0));
+
+    Core::Log->Header("System Interface");
+
+    SDL_version version = {};
+    SDL_GetVersion(&version);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) || TTF_Init() || !IMG_Init(IMG_INIT_PNG))
+        Core::Log->Error("SDL could not be initialized (SDL: %s)", SDL_GetError());
+    Core::Log->Info("SDL initialized (%d.%d.%d %s)", version.major, version.minor, version.patch, SDL_GetRevision());
+
+    const int cores = SDL_GetCPUCount();
+    m_numCores = static_cast<std::uint8_t>(cores < 1 ? 1 : (cores > 255 ? 255 : cores));
+
+    SDL_DisplayMode desktop = {};
+    SDL_GetDesktopDisplayMode(0, &desktop);
+
+    const int modes = SDL_GetNumDisplayModes(0);
+    if (modes == 0)
+    {
+        Core::Log->Warning("Could not get available screen resolutions (SDL: %s)", SDL_GetError());
+    }
+    else
+    {
+        Core::Log->ListStart(CORE_LOG_INFO, "Available Screen Resolutions");
+        for (int i = 0; i < modes; ++i)
+        {
+            SDL_DisplayMode mode = {};
+            if (SDL_GetDisplayMode(0, i, &mode)) continue;
+
+            const coreVector2 size(static_cast<float>(mode.w), static_cast<float>(mode.h));
+            bool known = false;
+            for (const coreVector2& entry : m_availableResolutions) known = known || entry == size;
+            if (known) continue;
+
+            m_availableResolutions.push_back(size);
+            Core::Log->ListAdd("%4d x %4d%s", mode.w, mode.h, (mode.w == desktop.w && mode.h == desktop.h) ? " (Desktop)" : "");
+        }
+        Core::Log->ListEnd();
+        if (m_availableResolutions.size() == 1u) m_resolution = m_availableResolutions[0];
+    }
+    if (m_resolution.x == 0.0f) m_resolution.x = static_cast<float>(desktop.w);
+    if (m_resolution.y == 0.0f) m_resolution.y = static_cast<float>(desktop.h);
+
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (m_fullscreen == 2u) flags |= SDL_WINDOW_FULLSCREEN;
+    else if (m_fullscreen == 1u) flags |= SDL_WINDOW_BORDERLESS;
+
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, Core::Config->GetBool("Graphics", "AlphaChannel", true) ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, Core::Config->GetInt("Graphics", "DepthSize", 24));
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, Core::Config->GetInt("Graphics", "StencilSize", 8));
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, Core::Config->GetBool("Graphics", "DoubleBuffer", true) ? 1 : 0);
+    const int samples = Core::Config->GetInt("Graphics", "AntiAliasing", 2);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, Core::Config->GetBool("Graphics", "ResourceContext", true) ? 1 : 0);
+    if (Core::Config->GetBool("System", "DebugMode", false) || CORE_BUILD_OPTION(_CORE_DEBUG_))
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
+
+    const char* title = coreUtility::ExecutableName();
+    const int width = static_cast<int>(m_resolution.x), height = static_cast<int>(m_resolution.y);
+    m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!m_window)
+    {
+        Core::Log->Warning("Problems creating main window, trying different settings (SDL: %s)", SDL_GetError());
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+        if (!m_window) Core::Log->Error("Main window could not be created (SDL: %s)", SDL_GetError());
+    }
+    Core::Log->Info("Main window created (%.0f x %.0f / %d)", m_resolution.x, m_resolution.y, m_fullscreen);
+
+    m_tickPeriod = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    m_lastCounter = SDL_GetPerformanceCounter();
+    m_times.fill(0.0f);
+    m_timeSpeeds.fill(1.0f);
+
+    LogPlatform();
+}
+
+CoreSystem::~CoreSystem()
+{
+    m_availableResolutions.clear();
+    if (m_window) SDL_DestroyWindow(m_window);
+    IMG_Quit();
+    TTF_Quit();
+    SDL_Quit();
+    Core::Log->Info("System Interface shut down");
+}
+
+void CoreSystem::LogPlatform()
+{
+    ReadCpuid(0u, m_cpuid0);
+    ReadCpuid(1u, m_cpuid1);
+
+    const std::uint32_t ecx = m_cpuid1[2], edx = m_cpuid1[3];
+    if (ecx & (1u << 20u)) m_sse = 4.2f;
+    else if (ecx & (1u << 19u)) m_sse = 4.1f;
+    else if (ecx & (1u << 0u)) m_sse = 3.0f;
+    else if (edx & (1u << 26u)) m_sse = 2.0f;
+    else if (edx & (1u << 25u)) m_sse = 1.0f;
+
+    std::array<std::uint32_t, 4> leaf7 = {};
+    if (m_cpuid0[0] >= 7u) ReadCpuid(7u, leaf7);
+    if (m_cpuid0[0] >= 7u && (leaf7[1] & (1u << 5u))) m_avx = 2.0f;
+    else if (ecx & (1u << 28u)) m_avx = 1.0f;
+
+    // The vendor text is the bytes of EBX, EDX and ECX of leaf 0.
+    char vendor[13] = {};
+    std::memcpy(vendor + 0, &m_cpuid0[1], 4u);
+    std::memcpy(vendor + 4, &m_cpuid0[3], 4u);
+    std::memcpy(vendor + 8, &m_cpuid0[2], 4u);
+
+    Core::Log->ListStart(CORE_LOG_INFO, "Platform Information");
+    Core::Log->ListAdd("<b>Processor:</b> %.4s%.4s%.4s (%d Logical Cores)", vendor, vendor + 4, vendor + 8, m_numCores);
+    Core::Log->ListAdd("<b>System Memory:</b> %d MB", SDL_GetSystemRAM());
+    Core::Log->ListAdd("<b>SIMD Support:</b> SSE %s, AVX %s", m_sse ? coreUtility::Print("%.1f", m_sse) : "-", m_avx ? coreUtility::Print("%.1f", m_avx) : "-");
+    Core::Log->ListAdd("<b>CPUID[0]:</b> %08X %08X %08X %08X", m_cpuid0[0], m_cpuid0[1], m_cpuid0[2], m_cpuid0[3]);
+    Core::Log->ListAdd("<b>CPUID[1]:</b> %08X %08X %08X %08X", m_cpuid1[0], m_cpuid1[1], m_cpuid1[2], m_cpuid1[3]);
+    Core::Log->ListEnd();
+}
+
+bool CoreSystem::UpdateEvents()
+{
+    m_windowChanged = false;
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+    {
+        switch (event.type)
+        {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            m_quit = true;
+            break;
+
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERFOREGROUND:
+            m_windowChanged = true;
+            break;
+
+        case SDL_WINDOWEVENT:
+            switch (event.window.event)
+            {
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                m_windowChanged = true;
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                if (event.window.windowID == SDL_GetWindowID(m_window))
+                {
+                    m_quit = true;
+                }
+                else if (SDL_Window* other = SDL_GetWindowFromID(event.window.windowID))
+                {
+                    // A window of someone else's (a message box, a test's window) is closed;
+                    // the main window is never destroyed here.
+                    if (other != m_window) SDL_DestroyWindow(other);
+                }
+                break;
+            default:
+                break;
+            }
+            break;
+
+        default:
+            // The input interface may end polling for this frame; the rest stays queued.
+            if (!Core::Input->ProcessEvent(event)) return !m_quit;
+            break;
+        }
+    }
+    return !m_quit;
+}
+
+void CoreSystem::UpdateTime()
+{
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    const double raw = static_cast<double>(now - m_lastCounter) * m_tickPeriod;
+    m_lastCounter = now;
+    const float time = s_frameTimeSource ? s_frameTimeSource() : static_cast<float>(raw);
+
+    if (m_skipFrame || time >= 0.25f)
+    {
+        Core::Log->Warning("Skipped Frame (%u:%f:%f)", m_currentFrame.load(), m_totalTime, static_cast<double>(time));
+        m_frameTime = 0.0f;
+        if (m_skipFrame) --m_skipFrame;
+    }
+    else
+    {
+        m_frameTime = 0.85f * m_frameTime + 0.15f * time;
+        m_totalTime += m_frameTime;
+    }
+
+    m_currentFrame.fetch_add(1u);
+    for (int i = 0; i < CORE_SYSTEM_TIMES; ++i) m_times[i] = m_timeSpeeds[i] * m_frameTime;
+}
+
+void CoreSystem::SetWindowIcon(const char* path)
+{
+    coreFile* file = Core::ResourceManager->RetrieveFile(path);
+    file->LoadData();
+    if (!file->GetData()) return;
+
+    SDL_Surface* icon = IMG_LoadTyped_RW(SDL_RWFromConstMem(file->GetData(), static_cast<int>(file->GetSize())), 1, coreUtility::FileExtension(path));
+    file->ReleaseData();
+    if (!icon) return;
+
+    SDL_SetWindowIcon(m_window, icon);
+    SDL_FreeSurface(icon);
+}

@@ -1,0 +1,83 @@
+// The system interface: SDL, the main window, the event pump and frame timing.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/foundation/coreVector.h"
+
+struct SDL_Window;
+
+// Number of time channels with their own speed.
+constexpr int CORE_SYSTEM_TIMES = 4;
+
+class CoreSystem final
+{
+public:
+    // Fatal (error line, message box, exit -1) when SDL or the window cannot be set up.
+    CoreSystem();
+    ~CoreSystem();
+
+    CoreSystem(const CoreSystem&) = delete;
+    CoreSystem& operator=(const CoreSystem&) = delete;
+
+    // The event pump; false once the program is to end.
+    bool UpdateEvents();
+    // Measures the frame, smooths it and advances the time channels and the frame count.
+    void UpdateTime();
+    void SetWindowIcon(const char* path);
+    void Quit() { m_quit = true; }
+
+    SDL_Window* GetWindow() const { return m_window; }
+    const coreVector2& GetResolution() const { return m_resolution; }
+    std::uint8_t GetFullscreen() const { return m_fullscreen; }
+    const std::vector<coreVector2>& GetAvailableResolutions() const { return m_availableResolutions; }
+    // -1 gives the frame time, 0 to 3 the time of that channel.
+    float GetTime(int channel) const { return (channel < 0 || channel >= CORE_SYSTEM_TIMES) ? m_frameTime : m_times[channel]; }
+    float GetTimeSpeed(int channel) const { return m_timeSpeeds[channel]; }
+    void SetTimeSpeed(int channel, float speed) { m_timeSpeeds[channel] = speed; }
+    double GetTotalTime() const { return m_totalTime; }
+    // Read by the resource thread without a lock.
+    std::uint32_t GetCurrentFrame() const { return m_currentFrame.load(std::memory_order_relaxed); }
+    bool GetFocusLost() const { return m_windowChanged; }
+    std::uint8_t GetNumCores() const { return m_numCores; }
+    float GetSSE() const { return m_sse; }
+    float GetAVX() const { return m_avx; }
+
+    // Restored by the engine's reset.
+    void SetTotalTime(double totalTime) { m_totalTime = totalTime; }
+    void SetCurrentFrame(std::uint32_t frame) { m_currentFrame.store(frame); }
+
+    // Test seam: replaces the measured duration of each frame (seconds) while set.
+    static void SetFrameTimeSource(std::function<float()> source) { s_frameTimeSource = std::move(source); }
+
+private:
+    void LogPlatform();
+
+    SDL_Window* m_window;
+    coreVector2 m_resolution;
+    std::uint8_t m_fullscreen;
+    std::vector<coreVector2> m_availableResolutions;
+    bool m_windowChanged;
+    bool m_quit;
+
+    double m_totalTime;
+    float m_frameTime;
+    std::array<float, CORE_SYSTEM_TIMES> m_times;
+    std::array<float, CORE_SYSTEM_TIMES> m_timeSpeeds;
+    std::atomic<std::uint32_t> m_currentFrame;
+    std::uint8_t m_skipFrame;
+    double m_tickPeriod;
+    std::uint64_t m_lastCounter;
+
+    std::uint8_t m_numCores;
+    float m_sse;
+    float m_avx;
+    std::array<std::uint32_t, 4> m_cpuid0;
+    std::array<std::uint32_t, 4> m_cpuid1;
+
+    static std::function<float()> s_frameTimeSource;
+};

@@ -1,0 +1,239 @@
+// Textures: decoding, upload through a pixel-unpack buffer, filtering and the unit cache.
+#include "engine/graphics/coreTexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/coreConfig.h"
+#include "engine/foundation/coreFile.h"
+#include "engine/foundation/coreLog.h"
+#include "engine/graphics/coreDataBuffer.h"
+#include "engine/graphics/coreGL.h"
+
+namespace
+{
+constexpr GLuint UNKNOWN_TEXTURE = 0xFFFFFFFFu;
+
+// What each unit of the calling thread's context holds, and its active unit.
+struct UnitCache
+{
+    GLuint textures[CORE_TEXTURE_UNITS] = {UNKNOWN_TEXTURE, UNKNOWN_TEXTURE, UNKNOWN_TEXTURE, UNKNOWN_TEXTURE, UNKNOWN_TEXTURE};
+    int activeUnit = -1;
+    unsigned seenEpoch = 0u;
+
+    // A deletion anywhere may let GL hand the same name to a new texture: forget everything.
+    void Refresh()
+    {
+        const unsigned epoch = coreGLDeleteEpoch();
+        if (epoch == seenEpoch) return;
+        seenEpoch = epoch;
+        std::fill(std::begin(textures), std::end(textures), UNKNOWN_TEXTURE);
+    }
+};
+thread_local UnitCache t_units;
+
+void BindUnit(std::uint8_t unit, GLuint texture)
+{
+    t_units.textures[unit] = texture;
+    if (GLEW_ARB_direct_state_access)
+    {
+        glBindTextureUnit(unit, texture);
+        return;
+    }
+    if (t_units.activeUnit != unit)
+    {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        t_units.activeUnit = unit;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+}
+
+SDL_Surface* coreTexture::Decode(const void* data, std::uint32_t size, const char* typeHint)
+{
+    if (!data || !size || size > static_cast<std::uint32_t>(INT32_MAX)) return nullptr;
+    SDL_Surface* image = IMG_LoadTyped_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1, typeHint);
+    if (!image) return nullptr;
+    if (image->w <= 0 || image->h <= 0)
+    {
+        SDL_FreeSurface(image);
+        return nullptr;
+    }
+
+    // Four bytes per pixel, an alpha channel or a transparent colour key keep an alpha channel.
+    const bool alpha = image->format->BytesPerPixel == 4u || SDL_ISPIXELFORMAT_ALPHA(image->format->format) || SDL_HasColorKey(image);
+    SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(image, alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24, 0u);
+    SDL_FreeSurface(image);
+    return converted;
+}
+
+coreTexture::~coreTexture()
+{
+    if (m_texture) Unload();
+}
+
+coreStatus coreTexture::Load(coreFile* file)
+{
+    if (m_sync.IsPending()) return m_sync.Check(0u, GL_SYNC_FLUSH_COMMANDS_BIT);
+    if (m_texture) return CORE_BAD_STATE;
+    if (!file) return CORE_BAD_ARGUMENT;
+
+    file->LoadData();
+    if (!file->GetData()) return CORE_FAILED_FILE;
+
+    const char* point = std::strrchr(file->GetPath().c_str(), '.');
+    SDL_Surface* image = Decode(file->GetData(), file->GetSize(), point ? point + 1 : "");
+    file->ReleaseData();
+    if (!image)
+    {
+        Core::Log->Warning("Texture (%s) could not be loaded", file->GetPath().c_str());
+        return CORE_BAD_DATA;
+    }
+
+    const bool alpha = image->format->BytesPerPixel == 4u;
+    const std::uint32_t width = static_cast<std::uint32_t>(image->w), height = static_cast<std::uint32_t>(image->h);
+    Create(width, height, alpha ? GL_RGBA8 : GL_RGB8, alpha ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, GL_REPEAT, true);
+
+    // The rows are uploaded by the surface's pitch, which matches the unpack alignment of 4.
+    SDL_LockSurface(image);
+    Modify(0u, 0u, width, height, static_cast<std::uint32_t>(image->pitch) * height, image->pixels);
+    SDL_UnlockSurface(image);
+
+    m_name = file->GetPath();
+    const std::uint32_t pixels = width * height * (alpha ? 4u : 3u);
+    m_size = (m_levels > 1u) ? pixels * 4u / 3u : pixels;
+    SDL_FreeSurface(image);
+
+    Core::Log->Info("Texture (%s:%u) loaded", m_name.c_str(), m_texture);
+    return m_sync.Create() ? CORE_PENDING : CORE_OK;
+}
+
+void coreTexture::Create(std::uint32_t width, std::uint32_t height, std::uint32_t internalFormat, std::uint32_t format, std::uint32_t type, std::uint32_t wrapMode, bool mipmaps)
+{
+    if (m_texture) Unload();
+
+    const bool useMipmaps = mipmaps && GLEW_EXT_framebuffer_object;
+    m_levels = useMipmaps ? static_cast<std::uint32_t>(std::floor(std::log(static_cast<float>(std::max(width, height))) / 0.6931472f)) + 1u : 1u;
+
+    m_resolution = coreVector2(static_cast<float>(width), static_cast<float>(height));
+    m_internalFormat = internalFormat;
+    m_format = format;
+    m_type = type;
+
+    glGenTextures(1, &m_texture);
+    // A new name may equal one a cache still holds for a deleted texture: always bind.
+    t_units.Refresh();
+    BindUnit(0u, m_texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, useMipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrapMode));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrapMode));
+
+    if (mipmaps && GLEW_EXT_texture_filter_anisotropic)
+    {
+        // Clamped to what the driver accepts.
+        GLfloat maximum = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+        const float anisotropy = std::clamp(static_cast<float>(Core::Config->GetInt("Graphics", "TextureFilter", 4)), 1.0f, std::max(maximum, 1.0f));
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+    }
+
+    if (GLEW_ARB_texture_storage)
+    {
+        glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(m_levels), internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    }
+    else
+    {
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, format, type, nullptr);
+        if (useMipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    }
+}
+
+void coreTexture::Modify(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, std::uint32_t dataSize, const void* data)
+{
+    if (!m_texture) return;
+    const bool mipmaps = GLEW_EXT_framebuffer_object && m_levels > 1u;
+
+    coreDataBuffer unpack;
+    const void* source = data;
+    if (GLEW_ARB_pixel_buffer_object && dataSize && data)
+    {
+        unpack.Create(GL_PIXEL_UNPACK_BUFFER, dataSize, data, CORE_BUFFER_STREAM);
+        source = nullptr;
+    }
+
+    if (GLEW_ARB_direct_state_access)
+    {
+        glTextureSubImage2D(m_texture, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width), static_cast<GLsizei>(height), m_format, m_type, source);
+        if (mipmaps) glGenerateTextureMipmap(m_texture);
+    }
+    else
+    {
+        t_units.Refresh();
+        if (t_units.textures[0] != m_texture) BindUnit(0u, m_texture);
+        else if (t_units.activeUnit != 0)
+        {
+            glActiveTexture(GL_TEXTURE0);
+            t_units.activeUnit = 0;
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width), static_cast<GLsizei>(height), m_format, m_type, source);
+        if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    }
+
+    // Deleting the bound unpack buffer unbinds it, so later uploads read client memory again.
+    unpack.Delete();
+}
+
+void coreTexture::Enable(std::uint8_t unit, const coreTexture* texture)
+{
+    if (unit >= CORE_TEXTURE_UNITS) return;
+    t_units.Refresh();
+    const GLuint name = texture ? texture->m_texture : 0u;
+    if (t_units.textures[unit] == name) return;
+    BindUnit(unit, name);
+}
+
+void coreTexture::EnableShadowSampling(const coreTexture* texture, bool enable)
+{
+    Enable(0u, texture);
+    if (!texture) return;
+    if (enable)
+    {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_GEQUAL);
+    }
+    else
+    {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    }
+}
+
+coreStatus coreTexture::Unload()
+{
+    if (!m_texture) return CORE_BAD_STATE;
+
+    t_units.Refresh();
+    for (int unit = CORE_TEXTURE_UNITS - 1; unit >= 0; --unit)
+    {
+        if (t_units.textures[unit] == m_texture) BindUnit(static_cast<std::uint8_t>(unit), 0u);
+    }
+
+    glDeleteTextures(1, &m_texture);
+    coreGLNotifyDelete();
+    if (!m_name.empty()) Core::Log->Info("Texture (%s) unloaded", m_name.c_str());
+
+    m_sync.Delete();
+    m_name.clear();
+    m_size = 0u;
+    m_texture = 0u;
+    m_resolution = coreVector2();
+    m_levels = 0u;
+    m_internalFormat = m_format = m_type = 0u;
+    return CORE_OK;
+}

@@ -1,0 +1,240 @@
+// Tests of the input interface with injected SDL events over simulated frames.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <SDL2/SDL.h>
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/CoreInput.h"
+#include "engine/foundation/CoreSystem.h"
+#include "tests/support/coreTestSupport.h"
+
+namespace
+{
+coreTestEngine::Options Window()
+{
+    coreTestEngine::Options options;
+    options.system = true;
+    return options;
+}
+
+SDL_Event Key(Uint32 type, SDL_Scancode scancode)
+{
+    SDL_Event event = {};
+    event.type = type;
+    event.key.keysym.scancode = scancode;
+    return event;
+}
+
+// One frame as the main loop runs it: the events, then the frame start.
+void Frame(std::initializer_list<SDL_Event> events)
+{
+    Core::Input->ClearButtons();
+    for (const SDL_Event& event : events) Core::Input->ProcessEvent(event);
+    Core::Input->UpdateButtons();
+}
+
+struct Flags
+{
+    bool hold, press, release;
+    bool operator==(const Flags&) const = default;
+};
+
+Flags KeyFlags(SDL_Scancode scancode)
+{
+    return {Core::Input->GetKeyboardButton(scancode, CORE_BUTTON_HOLD), Core::Input->GetKeyboardButton(scancode, CORE_BUTTON_PRESS), Core::Input->GetKeyboardButton(scancode, CORE_BUTTON_RELEASE)};
+}
+}
+
+TEST(CoreInput, KeyHeldForThreeFrames)
+{
+    coreTestEngine engine(Window());
+    Frame({Key(SDL_KEYDOWN, SDL_SCANCODE_SPACE)});
+    EXPECT_EQ(KeyFlags(SDL_SCANCODE_SPACE), (Flags{true, true, false}));
+    EXPECT_EQ(Core::Input->GetLastKey(), SDL_SCANCODE_SPACE);
+    Frame({});
+    EXPECT_EQ(KeyFlags(SDL_SCANCODE_SPACE), (Flags{true, false, false}));
+    EXPECT_EQ(Core::Input->GetLastKey(), 0);
+    Frame({});
+    EXPECT_EQ(KeyFlags(SDL_SCANCODE_SPACE), (Flags{true, false, false}));
+    Frame({Key(SDL_KEYUP, SDL_SCANCODE_SPACE)});
+    EXPECT_EQ(KeyFlags(SDL_SCANCODE_SPACE), (Flags{false, false, true}));
+    Frame({});
+    EXPECT_EQ(KeyFlags(SDL_SCANCODE_SPACE), (Flags{false, false, false}));
+}
+
+TEST(CoreInput, DownAndUpInOneFrameIsNotSeen)
+{
+    coreTestEngine engine(Window());
+    Frame({Key(SDL_KEYDOWN, SDL_SCANCODE_A), Key(SDL_KEYUP, SDL_SCANCODE_A)});
+    EXPECT_EQ(KeyFlags(SDL_SCANCODE_A), (Flags{false, false, false}));
+}
+
+TEST(CoreInput, TypedCharacters)
+{
+    coreTestEngine engine(Window());
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+
+    const struct { const char* typed; char character; } cases[] = {
+        {"a", 'a'}, {"Zq", 'Z'}, {"\xC3\xA4", 0}, {"\xE2\x82\xAC", 0}, {"\x01", 0},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.typed);
+        Core::Input->ClearButtons();
+        std::strcpy(text.text.text, row.typed);
+        Core::Input->ProcessEvent(text);
+        EXPECT_EQ(Core::Input->GetKeyboardChar(), row.character);
+    }
+
+    Core::Input->ClearButtons();
+    Core::Input->ProcessEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE));
+    EXPECT_EQ(Core::Input->GetKeyboardChar(), 8);
+    Core::Input->ProcessEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER));
+    EXPECT_EQ(Core::Input->GetKeyboardChar(), 13);
+    EXPECT_FALSE(Core::Input->ProcessEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN)));
+    Core::Input->ClearButtons();
+    EXPECT_EQ(Core::Input->GetKeyboardChar(), 0);
+}
+
+TEST(CoreInput, OutOfRangeIndicesAreIgnored)
+{
+    coreTestEngine engine(Window());
+    SDL_Event key = Key(SDL_KEYDOWN, static_cast<SDL_Scancode>(400));
+    SDL_Event button = {};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = 200;
+    SDL_Event finger = {};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 5;
+    SDL_Event negative = finger;
+    negative.tfinger.fingerId = -1;
+    SDL_Event joystick = {};
+    joystick.type = SDL_JOYBUTTONDOWN;
+    joystick.jbutton.button = 40;
+
+    Frame({key, button, finger, negative, joystick});
+    EXPECT_EQ(Core::Input->GetLastKey(), 0);
+    EXPECT_EQ(Core::Input->GetLastMouseButton(), -1);
+    for (int i = 0; i < CORE_INPUT_FINGERS; ++i) EXPECT_FALSE(Core::Input->GetTouchButton(i, CORE_BUTTON_RAW));
+    EXPECT_FALSE(Core::Input->GetKeyboardButton(400, CORE_BUTTON_RAW));
+    EXPECT_FALSE(Core::Input->GetMouseButton(200, CORE_BUTTON_RAW));
+}
+
+TEST(CoreInput, MousePositionRelativeMotionAndTheCentre)
+{
+    coreTestEngine engine(Window());
+    const coreVector2 resolution = Core::System->GetResolution();
+
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = static_cast<int>(resolution.x * 0.25f);
+    motion.motion.y = static_cast<int>(resolution.y * 0.75f);
+    motion.motion.xrel = static_cast<int>(resolution.x * 0.1f);
+    motion.motion.yrel = 10;
+    Core::Input->ProcessEvent(motion);
+    Core::Input->ProcessEvent(motion);
+    EXPECT_FLOAT_EQ(Core::Input->GetMousePosition().x, -0.25f);
+    EXPECT_FLOAT_EQ(Core::Input->GetMousePosition().y, -0.25f);
+    EXPECT_FLOAT_EQ(Core::Input->GetMouseRelative().x, 2.0f * static_cast<float>(motion.motion.xrel) / resolution.x);
+    EXPECT_FLOAT_EQ(Core::Input->GetMouseRelative().y, -20.0f / resolution.y);
+
+    // The event of the warp to the centre pixel changes nothing.
+    SDL_Event centre = motion;
+    centre.motion.x = static_cast<int>(resolution.x * 0.5f);
+    centre.motion.y = static_cast<int>(resolution.y * 0.5f);
+    Core::Input->ProcessEvent(centre);
+    EXPECT_FLOAT_EQ(Core::Input->GetMousePosition().x, -0.25f);
+
+    SDL_Event wheel = {};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    Core::Input->ProcessEvent(wheel);
+    EXPECT_EQ(Core::Input->GetMouseWheel(), -2.0f);
+
+    Core::Input->ClearButtons();
+    EXPECT_EQ(Core::Input->GetMouseRelative(), coreVector2());
+    EXPECT_EQ(Core::Input->GetMouseWheel(), 0.0f);
+    EXPECT_FLOAT_EQ(Core::Input->GetMousePosition().x, -0.25f);
+}
+
+TEST(CoreInput, JoystickAxesAndUnknownJoysticks)
+{
+    coreTestEngine engine(Window());
+    // Xvfb has no joystick: the list holds only the empty entry, which takes every event.
+    ASSERT_EQ(Core::Input->GetJoystickNum(), 1u);
+
+    const struct { int axis; int value; float reading; } cases[] = {
+        {0, 2000, 0.0f}, {0, -2000, 0.0f}, {0, 2001, 2001.0f / 8000.0f}, {0, 8000, 1.0f}, {1, 8000, -1.0f},
+        {0, 32767, 1.0f}, {1, -32768, 1.0f}, {0, -4000, -0.5f},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.value);
+        SDL_Event axis = {};
+        axis.type = SDL_JOYAXISMOTION;
+        axis.jaxis.which = 77;
+        axis.jaxis.axis = static_cast<Uint8>(row.axis);
+        axis.jaxis.value = static_cast<Sint16>(row.value);
+        Core::Input->ProcessEvent(axis);
+        EXPECT_FLOAT_EQ(Core::Input->GetJoystickAxis(0u, row.axis), row.reading);
+        EXPECT_FLOAT_EQ(Core::Input->GetJoystickAxis(9u, row.axis), row.reading);   // beyond the list: the last entry
+    }
+
+    SDL_Event third = {};
+    third.type = SDL_JOYAXISMOTION;
+    third.jaxis.axis = 2;
+    third.jaxis.value = 30000;
+    const float before = Core::Input->GetJoystickAxis(0u, 0);
+    Core::Input->ProcessEvent(third);
+    EXPECT_EQ(Core::Input->GetJoystickAxis(0u, 0), before);
+    EXPECT_EQ(Core::Input->GetJoystickAxis(0u, 2), 0.0f);
+}
+
+TEST(CoreInput, JoystickButtonsForwardToTheMouse)
+{
+    coreTestEngine engine(Window());
+    SDL_Event button = {};
+    button.type = SDL_JOYBUTTONDOWN;
+    button.jbutton.button = 0;
+
+    Frame({button});
+    EXPECT_TRUE(Core::Input->GetJoystickButton(0u, 0, CORE_BUTTON_PRESS));
+    Core::Input->ForwardJoystickToMouse(0u, 0, 1, 0.4f);
+    Frame({});
+    EXPECT_TRUE(Core::Input->GetMouseButton(1, CORE_BUTTON_PRESS));
+
+    button.type = SDL_JOYBUTTONUP;
+    Frame({button});
+    Core::Input->ForwardJoystickToMouse(0u, 0, 1, 0.4f);
+    Frame({});
+    EXPECT_TRUE(Core::Input->GetMouseButton(1, CORE_BUTTON_RELEASE));
+
+    Core::Input->ClearMouseButton(1);
+    EXPECT_FALSE(Core::Input->GetMouseButton(1, CORE_BUTTON_RELEASE));
+}
+
+TEST(CoreInput, FingersUseNormalisedCoordinates)
+{
+    coreTestEngine engine(Window());
+    SDL_Event finger = {};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 2;
+    finger.tfinger.x = 0.75f;
+    finger.tfinger.y = 0.25f;
+    Frame({finger});
+    EXPECT_TRUE(Core::Input->GetTouchButton(2, CORE_BUTTON_PRESS));
+    EXPECT_EQ(Core::Input->GetTouchPosition(2), coreVector2(0.25f, 0.25f));
+
+    finger.type = SDL_FINGERMOTION;
+    finger.tfinger.dx = 0.1f;
+    finger.tfinger.dy = 0.2f;
+    finger.tfinger.pressure = 0.5f;
+    Core::Input->ProcessEvent(finger);
+    EXPECT_EQ(Core::Input->GetTouchRelative(2), coreVector2(0.1f, -0.2f));
+    EXPECT_EQ(Core::Input->GetTouchPressure(2), 0.5f);
+    Core::Input->ClearButtons();
+    EXPECT_EQ(Core::Input->GetTouchRelative(2), coreVector2());
+}

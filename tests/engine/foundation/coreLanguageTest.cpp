@@ -1,0 +1,143 @@
+// Tests of language files and translation binding.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/coreLanguage.h"
+#include "tests/support/coreTestSupport.h"
+
+namespace
+{
+coreTestEngine::Options ManagerOnly()
+{
+    coreTestEngine::Options options;
+    options.resourceManager = true;
+    return options;
+}
+
+// Loads one language file text and returns the table's key/text pairs in order.
+std::vector<std::pair<std::string, std::string>> Entries(const coreTestEngine& engine, const std::string& text, const std::string& name)
+{
+    const std::string path = engine / name;
+    coreWriteText(path, text);
+    coreLanguage language(path.c_str());
+
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const char* key : {"TITLE", "EMPTY", " ", "A", "B", "$A", "A$B", "EQ", "LINES", "X"})
+    {
+        const std::string& value = language.GetText(key);
+        if (!value.empty()) entries.emplace_back(key, value);
+    }
+    return entries;
+}
+
+class coreTestTranslated final : public coreTranslate
+{
+public:
+    ~coreTestTranslated() override { ChangeLanguage(nullptr); }
+    void Update() override { ++updates; }
+    std::string title;
+    std::string subtitle;
+    int updates = 0;
+};
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+}
+
+TEST(coreLanguage, Parsing)
+{
+    coreTestEngine engine(ManagerOnly());
+    const struct { const char* name; std::string text; Pairs expected; } cases[] = {
+        {"entry without value shows its key", "$TITLE= Hello\n$EMPTY=", {{"TITLE", "Hello"}, {"EMPTY", "EMPTY"}}},
+        {"equals sign inside a value", "$EQ = a = b", {{"EQ", "a = b"}}},
+        {"value spanning lines", "$LINES = one\r\ntwo\n\n$X=y", {{"LINES", "one\r\ntwo"}, {"X", "y"}}},
+        {"nothing between dollar and equals", "$=blank key", {{" ", "blank key"}}},
+        {"first byte is never read", "\n$A=1", {{"$A", "1"}}},
+        {"trimmed keys and values", "$  A\t =\t 1 \n $B=2", {{"A", "1"}, {"B", "2"}}},
+        {"a key without equals sign is text", "$A$B=2", {{"A$B", "2"}}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        // Each case has its own file: the manager keeps a file's size from its first lookup.
+        EXPECT_EQ(Entries(engine, row.text, std::string(row.name) + ".lng"), row.expected);
+    }
+}
+
+TEST(coreLanguage, MissingEmptyAndBinaryFilesLeaveAnEmptyTable)
+{
+    coreTestEngine engine(ManagerOnly());
+    coreLanguage missing((engine / "none.lng").c_str());
+    EXPECT_EQ(missing.GetNumTexts(), 0u);
+    EXPECT_NE(engine.GetLog().Lines().find("could not be opened"), std::string::npos);
+
+    coreWriteText(engine / "empty.lng", "");
+    EXPECT_EQ(coreLanguage((engine / "empty.lng").c_str()).GetNumTexts(), 0u);
+
+    coreWriteText(engine / "binary.lng", std::string("\x00\xFF$\x00=\x01\x02$$==", 11));
+    coreLanguage binary((engine / "binary.lng").c_str());
+    EXPECT_LE(binary.GetNumTexts(), 2u);
+}
+
+TEST(coreLanguage, ReloadKeepsKeysAndBindingsAndUpdatesEveryObjectOnce)
+{
+    coreTestEngine engine(ManagerOnly());
+    coreWriteText(engine / "en.lng", "$TITLE=Start$SUB=More");
+    coreWriteText(engine / "de.lng", "$TITLE=Beginn");
+    coreLanguage language((engine / "en.lng").c_str());
+
+    coreTestTranslated object;
+    object.ChangeLanguage(&language);
+    object.BindString(&object.title, "TITLE");
+    object.BindString(&object.subtitle, "SUB");
+    EXPECT_EQ(object.title, "Start");
+    EXPECT_EQ(object.subtitle, "More");
+    const int before = object.updates;
+
+    ASSERT_EQ(language.Load((engine / "de.lng").c_str()), CORE_OK);
+    EXPECT_EQ(object.title, "Beginn");
+    EXPECT_EQ(object.subtitle, "SUB");   // missing from the new file: shows its key
+    EXPECT_EQ(object.updates, before + 1);
+
+    object.UnbindString(&object.title);
+    language.Load((engine / "en.lng").c_str());
+    EXPECT_EQ(object.title, "Beginn");
+    EXPECT_EQ(object.subtitle, "More");
+    object.UnbindString(&object.title);   // not bound: nothing happens
+}
+
+TEST(coreLanguage, BindingJoinsTheEngineLanguage)
+{
+    coreTestEngine engine(ManagerOnly());
+    coreWriteText(engine / "en.lng", "$TITLE=Start");
+    Core::Language = new coreLanguage((engine / "en.lng").c_str());
+    {
+        coreTestTranslated object;
+        object.BindString(&object.title, "TITLE");
+        EXPECT_EQ(object.GetLanguage(), Core::Language);
+        EXPECT_EQ(object.title, "Start");
+        EXPECT_EQ(object.updates, 2);   // once on joining, once for the binding
+
+        object.BindString(&object.subtitle, "UNKNOWN");
+        EXPECT_EQ(object.subtitle, "UNKNOWN");
+        EXPECT_EQ(object.updates, 3);
+    }
+    delete Core::Language;
+    Core::Language = nullptr;
+}
+
+TEST(coreLanguage, DestroyedLanguageDetachesItsObjects)
+{
+    coreTestEngine engine(ManagerOnly());
+    coreWriteText(engine / "en.lng", "$TITLE=Start");
+    coreTestTranslated object;
+    {
+        coreLanguage language((engine / "en.lng").c_str());
+        object.ChangeLanguage(&language);
+        object.BindString(&object.title, "TITLE");
+    }
+    EXPECT_EQ(object.GetLanguage(), nullptr);
+    EXPECT_EQ(object.title, "Start");
+}
