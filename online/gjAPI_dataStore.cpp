@@ -1,7 +1,6 @@
 // The client's data stores, global and the logged-in user's: their items and the keys request.
 #include "online/gjAPI.h"
 
-#include "online/gjErrorLog.h"
 #include "online/gjReply.h"
 
 gjAPI::gjInterDataStore::gjInterDataStore(int mode, gjAPI* api, gjNetwork* network)
@@ -61,11 +60,7 @@ int gjAPI::gjInterDataStore::FetchKeys(std::unique_ptr<gjNetwork::sOutput<gjData
 int gjAPI::gjInterDataStore::ProcessKeys(const std::string& reply, void*, gjDataItemMap* out)
 {
     std::vector<gjRecord> items;
-    if (ParseKeyValueLines(reply, &items) != GJ_OK)
-    {
-        LogClientError("API Error: could not parse data store items");
-        return GJ_API_FAILED;
-    }
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse data store items") != GJ_OK) return GJ_API_FAILED;
 
     for (const gjRecord& item : items)
     {

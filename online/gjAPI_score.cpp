@@ -1,7 +1,6 @@
 // The client's score-table cache and the "/scores/tables/" reply.
 #include "online/gjAPI.h"
 
-#include "online/gjErrorLog.h"
 #include "online/gjReply.h"
 #include "online/gjText.h"
 
@@ -77,11 +76,7 @@ int gjAPI::gjInterScore::CopyFromCache(gjScoreTableMap* out)
 int gjAPI::gjInterScore::ProcessScoreTables(const std::string& reply, void*, gjScoreTableMap* out)
 {
     std::vector<gjRecord> items;
-    if (ParseKeyValueLines(reply, &items) != GJ_OK)
-    {
-        LogClientError("API Error: could not parse score tables");
-        return GJ_API_FAILED;
-    }
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse score tables") != GJ_OK) return GJ_API_FAILED;
 
     // Tables are built only for new ids, so a discarded copy never claims the primary mark.
     for (const gjRecord& item : items)

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "online/gjErrorLog.h"
 #include "online/gjFiles.h"
 #include "online/gjReply.h"
 
@@ -120,11 +119,7 @@ int gjAPI::gjInterTrophy::CopyFromCache(int achieved, gjTrophyList* out)
 int gjAPI::gjInterTrophy::ProcessTrophies(const std::string& reply, void* processorData, gjTrophyList* out)
 {
     std::vector<gjRecord> items;
-    if (ParseKeyValueLines(reply, &items) != GJ_OK)
-    {
-        LogClientError("API Error: could not parse trophies");
-        return GJ_API_FAILED;
-    }
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse trophies") != GJ_OK) return GJ_API_FAILED;
 
     SaveCacheFile(reply);
     if (m_cacheState == GJ_TROPHY_CACHE_FETCH) m_cacheState = GJ_TROPHY_CACHE_FETCHED;

@@ -28,7 +28,7 @@ gjDataItem::gjDataItem(const gjRecord& item, int mode)
 int gjDataItem::ProcessSet(const std::string& reply, void* processorData, gjDataItem** out)
 {
     std::vector<gjRecord> items;
-    if (ParseKeyValueReply(reply, &items) != GJ_OK) return LogItemFailure();
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse data store item") != GJ_OK) return GJ_API_FAILED;
 
     if (std::string* pending = static_cast<std::string*>(processorData))
     {
@@ -63,7 +63,7 @@ int gjDataItem::ProcessGetBinary(const std::string& reply, void* processorData, 
 int gjDataItem::ProcessRemove(const std::string& reply, void*, gjDataItem** out)
 {
     std::vector<gjRecord> items;
-    if (ParseKeyValueReply(reply, &items) != GJ_OK) return LogItemFailure();
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse data store item") != GJ_OK) return GJ_API_FAILED;
 
     if (out) *out = this;
     return GJ_OK;

@@ -73,6 +73,13 @@ int ParseKeyValueReply(const std::string& reply, std::vector<gjRecord>* output)
     return ParseKeyValueLines(reply, output);
 }
 
+int ParseProcessorReply(const std::string& reply, std::vector<gjRecord>* output, const char* failure)
+{
+    if (ParseKeyValueReply(reply, output) == GJ_OK) return GJ_OK;
+    LogClientError(failure);
+    return GJ_API_FAILED;
+}
+
 int ParseStatusDump(const std::string& reply, std::string* output)
 {
     if (!output) return GJ_BAD_ARGUMENT;

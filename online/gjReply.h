@@ -14,6 +14,10 @@ int ParseKeyValueLines(const std::string& reply, std::vector<gjRecord>* output);
 // As ParseKeyValueLines, with GJ_BAD_ARGUMENT for a missing list.
 int ParseKeyValueReply(const std::string& reply, std::vector<gjRecord>* output);
 
+// The first step of a reply processor: GJ_OK with the items, or GJ_API_FAILED after logging the
+// processor's own failure line as well.
+int ParseProcessorReply(const std::string& reply, std::vector<gjRecord>* output, const char* failure);
+
 // A status line, "\r" and one more character, then the data, which the output receives as it
 // is. GJ_OK for the status "SUCCESS", GJ_API_FAILED for any other, GJ_BAD_ARGUMENT without output.
 int ParseStatusDump(const std::string& reply, std::string* output);

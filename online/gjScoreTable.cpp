@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "online/gjAPI.h"
-#include "online/gjErrorLog.h"
 #include "online/gjReply.h"
 #include "online/gjText.h"
 #include "online/gjUser.h"
@@ -127,11 +126,7 @@ int gjScoreTable::SubmitScore(const std::string& score, int sort, const std::str
 int gjScoreTable::ProcessScores(const std::string& reply, void*, std::vector<gjScore*>* out)
 {
     std::vector<gjRecord> items;
-    if (ParseKeyValueReply(reply, &items) != GJ_OK)
-    {
-        LogClientError("API Error: could not parse scores");
-        return GJ_API_FAILED;
-    }
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse scores") != GJ_OK) return GJ_API_FAILED;
 
     std::vector<gjScore*> local;
     std::vector<gjScore*>* used = out ? out : &local;
@@ -175,11 +170,7 @@ int gjScoreTable::ProcessSubmit(const std::string& reply, void* processorData, g
 
     // A submission counts only when the service says it stored it.
     std::vector<gjRecord> items;
-    if (ParseKeyValueReply(reply, &items) != GJ_OK)
-    {
-        LogClientError("API Error: could not submit score");
-        return GJ_API_FAILED;
-    }
+    if (ParseProcessorReply(reply, &items, "API Error: could not submit score") != GJ_OK) return GJ_API_FAILED;
 
     if (out) *out = entry.get();
     m_scores.push_back(std::move(entry));

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "online/gjAPI.h"
-#include "online/gjErrorLog.h"
 #include "online/gjReply.h"
 #include "online/gjText.h"
 
@@ -51,11 +50,7 @@ int gjTrophy::Achieve(bool blocking, std::unique_ptr<gjNetwork::sOutput<gjTrophy
 int gjTrophy::ProcessAchieve(const std::string& reply, void*, gjTrophy** output)
 {
     std::vector<gjRecord> items;
-    if (ParseKeyValueReply(reply, &items) != GJ_OK)
-    {
-        LogClientError("API Error: could not parse trophy");
-        return GJ_API_FAILED;
-    }
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse trophy") != GJ_OK) return GJ_API_FAILED;
     m_achieved = "now";
     if (output) *output = this;
     return GJ_OK;
@@ -64,11 +59,7 @@ int gjTrophy::ProcessAchieve(const std::string& reply, void*, gjTrophy** output)
 int gjTrophy::ProcessUpdate(const std::string& reply, void*, gjTrophy** output)
 {
     std::vector<gjRecord> items;
-    if (ParseKeyValueReply(reply, &items) != GJ_OK)
-    {
-        LogClientError("API Error: could not parse trophy");
-        return GJ_API_FAILED;
-    }
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse trophy") != GJ_OK) return GJ_API_FAILED;
     const int sortIndex = m_sortIndex;
     const bool secret = m_secret;
     *this = gjTrophy(items.front(), m_api);

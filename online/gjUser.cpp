@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "online/gjErrorLog.h"
 #include "online/gjReply.h"
 #include "online/gjResult.h"
 #include "online/gjText.h"
@@ -26,11 +25,7 @@ gjUser::gjUser(const gjRecord& item, gjAPI* api)
 int gjUser::ProcessUpdate(const std::string& reply, void*, gjUser** output)
 {
     std::vector<gjRecord> items;
-    if (ParseKeyValueReply(reply, &items) != GJ_OK)
-    {
-        LogClientError("API Error: could not parse user");
-        return GJ_API_FAILED;
-    }
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse user") != GJ_OK) return GJ_API_FAILED;
     *this = gjUser(items.front(), m_api);
     if (output) *output = this;
     return GJ_OK;
