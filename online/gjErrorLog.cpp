@@ -16,7 +16,12 @@ std::vector<std::string>& ErrorList()
 
 void LogClientError(const std::string& message)
 {
+    // One message is one line, whatever a user name or a reply put into it.
     std::string line = "[" + FormatClockTime(CurrentTimeSeconds()) + "] " + message;
+    for (char& character : line)
+    {
+        if (character == '\n' || character == '\r') character = ' ';
+    }
 
     std::FILE* file = std::fopen(GJ_ERROR_LOG_FILE, "ab");
     if (file)

@@ -6,8 +6,9 @@
 
 constexpr const char* GJ_ERROR_LOG_FILE = "gjapi_log.txt";
 
-// Appends "[hh:mm:ss] message" to the list and to the file; a file that cannot be written keeps
-// the line in the list only. Main thread only, like the whole client.
+// Appends "[hh:mm:ss] message" to the list and to the file, line breaks in the message made
+// blanks; a file that cannot be written keeps the line in the list only. Main thread only, like
+// the whole client.
 void LogClientError(const std::string& message);
 
 // Deletes the file while nothing has been logged in this run, so that each run starts afresh.

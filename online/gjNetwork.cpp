@@ -190,12 +190,12 @@ void gjNetwork::Cancel(gjCall* call)
 
 void gjNetwork::CancelTarget(const void* target)
 {
-    for (std::size_t i = 0u; i < m_calls.size();)
+    // Searched afresh after each cancel: the cancelled call's outputs may change the list.
+    while (true)
     {
-        if (m_calls[i]->IsFor(target))
-            Cancel(m_calls[i].get());   // may append calls, never removes others
-        else
-            ++i;
+        const auto found = std::find_if(m_calls.begin(), m_calls.end(), [target](const auto& pending) { return pending->IsFor(target); });
+        if (found == m_calls.end()) return;
+        Cancel(found->get());
     }
 }
 

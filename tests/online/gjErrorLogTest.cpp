@@ -24,6 +24,13 @@ TEST_F(gjErrorLog, WritesOneTimeStampedLinePerMessage)
     EXPECT_EQ(ClientErrorList()[0] + "\n" + ClientErrorList()[1] + "\n", text);
 }
 
+TEST_F(gjErrorLog, AMessageNeverSpansLines)
+{
+    LogClientError("API Error: could not authenticate user <Rock\nStar\r>");
+    EXPECT_EQ(LoggedMessages(), std::vector<std::string>{"API Error: could not authenticate user <Rock Star >"});
+    EXPECT_EQ(LogFileText().find('\n'), LogFileText().size() - 1u);
+}
+
 TEST_F(gjErrorLog, KeepsTheLineInTheListWhenTheFileCannotBeWritten)
 {
     std::filesystem::create_directory(GJ_ERROR_LOG_FILE);

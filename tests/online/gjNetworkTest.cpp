@@ -414,6 +414,17 @@ TEST_F(gjNetworkTest, NothingIsSentWithoutAPrivateKey)
     EXPECT_EQ(LoggedMessages().size(), 3u);
 }
 
+// Each transport's deletion must leave libcurl's process-wide set-up to the others.
+TEST_F(gjNetworkTest, ClientsComeAndGoWithoutBreakingEachOther)
+{
+    for (int i = 0; i < 3; ++i) MakeApi().reset();
+    auto second = MakeApi();
+    second.reset();
+    std::string reply;
+    EXPECT_EQ(SendBlocking("/users/?game_id=1", &reply), GJ_OK);
+    EXPECT_EQ(reply, "success:\"true\"\nid:\"1\"\n");
+}
+
 TEST_F(gjNetworkTest, PlainHttpIsOnlyForTheLoopback)
 {
     const char* roots[] = {"http://example.invalid", "http://127.0.0.1.example.invalid", "ftp://127.0.0.1"};

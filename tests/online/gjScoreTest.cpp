@@ -1,6 +1,7 @@
 // Tests of score tables, their scores and submissions against the stand-in service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,7 @@ TEST_F(gjScoreTest, TheSameEntriesAreHeldOnce)
     gjScoreList first, second;
     LoadScores(entries, &first);
     LoadScores(entries, &second);
+    EXPECT_EQ(m_service.Requests("/scores/").at(0).m_query, "game_id=18996&table_id=19508&limit=40");
     EXPECT_EQ(m_points->GetScores().size(), 2u);   // the entry without a name is dropped
     EXPECT_EQ(first, second);
     EXPECT_EQ(first[1]->GetName(), "Bob");
@@ -285,8 +287,10 @@ TEST_F(gjScoreTest, AnEqualSubmissionOnItsWayIsDeclined)
     EXPECT_EQ(Submit("77 Points", 77, "Bob"), GJ_DECLINED);
     EXPECT_EQ(Submit("78 Points", 78, "Bob"), GJ_OK);
     ASSERT_TRUE(Pump(m_api.get(), [&] { return m_submitted.m_results.size() == 2u; }));
-    EXPECT_EQ(m_submitted.m_results[0]->GetSort(), 77);
-    EXPECT_EQ(m_submitted.m_results[1]->GetSort(), 78);
+    // The two replies may come back in either order.
+    std::vector<int> stored = Sorts(m_submitted.m_results);
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<int>{77, 78}));
     EXPECT_EQ(m_service.Requests("/scores/add/").size(), 2u);
 }
 
