@@ -6,6 +6,7 @@ pkg_check_modules(SDL2_ttf REQUIRED IMPORTED_TARGET SDL2_ttf)
 pkg_check_modules(GLEWMX REQUIRED IMPORTED_TARGET glewmx)
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED)
+find_package(CURL REQUIRED)
 
 # SimpleIni is used header-only with plain 8-bit text (no conversion library).
 find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
