@@ -83,9 +83,9 @@ CoreInput::Joystick& CoreInput::JoystickOf(SDL_JoystickID instance)
 void CoreInput::TypeCharacter(const char* text)
 {
     // Only plain ASCII reaches the widgets: the first byte of a multi-byte character would be
-    // half a character.
+    // half a character, so such text types nothing.
     const unsigned char first = static_cast<unsigned char>(text[0]);
-    if (first >= 0x20u && first < 0x7Fu) m_keyboardChar = static_cast<char>(first);
+    m_keyboardChar = (first >= 0x20u && first < 0x7Fu) ? static_cast<char>(first) : 0;
 }
 
 bool CoreInput::ProcessEvent(const SDL_Event& event)
@@ -166,7 +166,8 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION:
-        if (InRange(static_cast<int>(event.tfinger.fingerId), CORE_INPUT_FINGERS) && event.tfinger.fingerId >= 0)
+        // The id is 64 bits wide: it is compared as it is, never narrowed into the range first.
+        if (event.tfinger.fingerId >= 0 && event.tfinger.fingerId < CORE_INPUT_FINGERS)
         {
             Touch& touch = m_touches[event.tfinger.fingerId];
             if (event.type == SDL_FINGERUP)
