@@ -2,6 +2,7 @@
 // resource thread that loads in the background.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -67,7 +68,8 @@ private:
 
     SDL_SpinLock m_handleLock;
     SDL_SpinLock m_fileLock;
-    bool m_active;
+    // Written by Reset on the main thread, read by every load pass (also the resource thread's).
+    std::atomic<bool> m_active;
 };
 
 template <typename T, typename... A>
