@@ -122,19 +122,23 @@ coreStatus coreArchive::Save(const char* path)
 {
     if (m_files.empty()) return CORE_BAD_STATE;
 
-    m_path = path;
-    if (!coreUtility::TextEqual(coreUtility::FileExtension(m_path.c_str()), "cfa")) m_path += ".cfa";
+    std::string target = path;
+    if (!coreUtility::TextEqual(coreUtility::FileExtension(target.c_str()), "cfa")) target += ".cfa";
 
     // Every file's data is loaded before anything is written, since the old archive may be the
     // very file being replaced; the temporary file keeps it intact until the end.
     for (auto& entry : m_files) entry.second->LoadData();
 
-    coreFileWriter file(m_path);
-    if (!file.IsOpen())
-    {
-        Core::Log->Warning("Archive (%s) could not be saved (SDL: %s)", m_path.c_str(), SDL_GetError());
+    // On failure nothing changes hands: memory files keep their data, and the others their
+    // place in the old archive file, which is why the archive keeps its old path too.
+    const auto fail = [&](const char* reason) {
+        for (auto& entry : m_files) entry.second->ReleaseData();
+        Core::Log->Warning("Archive (%s) could not be saved (SDL: %s)", target.c_str(), reason);
         return CORE_FAILED_FILE;
-    }
+    };
+
+    coreFileWriter file(target);
+    if (!file.IsOpen()) return fail(SDL_GetError());
 
     WriteNumber(file, CORE_ARCHIVE_MAGIC);
     WriteNumber(file, CORE_ARCHIVE_VERSION);
@@ -148,11 +152,7 @@ coreStatus coreArchive::Save(const char* path)
     for (const auto& entry : m_files)
     {
         const coreFile* member = entry.second.get();
-        if (position + member->GetSize() > 0xFFFFFFFFu)
-        {
-            Core::Log->Warning("Archive (%s) could not be saved (SDL: %s)", m_path.c_str(), "too large");
-            return CORE_FAILED_FILE;
-        }
+        if (position + member->GetSize() > 0xFFFFFFFFu) return fail("too large");
         positions.push_back(static_cast<std::uint32_t>(position));
 
         const std::uint32_t length = NameLength(member->GetPath());
@@ -166,27 +166,22 @@ coreStatus coreArchive::Save(const char* path)
     for (const auto& entry : m_files)
     {
         const coreFile* member = entry.second.get();
-        if (member->GetData())
+        if (member->GetData() || !member->GetSize())
         {
             file.Write(member->GetData(), member->GetSize());
         }
         else
         {
             // The file is gone: its announced bytes are still written, so every position holds.
-            Core::Log->Warning("File (%s) could not be loaded into Archive (%s)", member->GetPath().c_str(), m_path.c_str());
+            Core::Log->Warning("File (%s) could not be loaded into Archive (%s)", member->GetPath().c_str(), target.c_str());
             const std::vector<std::uint8_t> zeros(member->GetSize(), 0u);
             file.Write(zeros.data(), zeros.size());
         }
     }
 
-    if (!file.Commit())
-    {
-        // Nothing changes hands: memory files keep their data and every file its old place.
-        for (auto& entry : m_files) entry.second->ReleaseData();
-        Core::Log->Warning("Archive (%s) could not be saved (SDL: %s)", m_path.c_str(), SDL_GetError());
-        return CORE_FAILED_FILE;
-    }
+    if (!file.Commit()) return fail(SDL_GetError());
 
+    m_path = target;
     std::size_t index = 0u;
     for (auto& entry : m_files)
     {

@@ -148,6 +148,76 @@ TEST(coreArchive, FailedSaveKeepsMemoryDataAndTheOldArchive)
     EXPECT_EQ(DataOf(archive.GetFile("bc")), "BBBBB");
 }
 
+TEST(coreArchive, FailedSaveElsewhereKeepsThePathTheFilesReadFrom)
+{
+    // Blocked either way: a folder where the temporary file goes, or where the archive goes.
+    for (const char* blocked : {"other.cfa.tmp", "other.cfa"})
+    {
+        SCOPED_TRACE(blocked);
+        coreTestLog log;
+        const std::string path = log.GetFolder() / "kept.cfa";
+        coreWriteBytes(path, TwoFileArchive());
+        std::filesystem::create_directory(log.GetFolder() / blocked);
+
+        coreArchive archive(path.c_str());
+        EXPECT_EQ(archive.Save((log.GetFolder() / "other").c_str()), CORE_FAILED_FILE);
+        EXPECT_EQ(archive.GetPath(), path);
+        EXPECT_EQ(archive.GetFile("a")->GetData(), nullptr);   // loaded for the save, released again
+        EXPECT_EQ(DataOf(archive.GetFile("a")), "AAA");
+        EXPECT_EQ(DataOf(archive.GetFile("bc")), "BBBBB");
+        EXPECT_NE(log.Lines().find("other.cfa&#41;</span> could not be saved"), std::string::npos) << log.Lines();
+    }
+}
+
+TEST(coreArchive, MemberWhoseDataIsGoneIsSavedAsZerosAndEmptyMembersAsNothing)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "two.cfa";
+    coreWriteBytes(path, TwoFileArchive());
+    coreArchive archive(path.c_str());
+    ASSERT_EQ(archive.AddFile(MemoryFile("e", "")), CORE_OK);
+
+    // The data of "bc" is cut away under the archive's feet.
+    std::vector<std::uint8_t> cut = TwoFileArchive();
+    cut.resize(42u);
+    coreWriteBytes(path, cut);
+
+    const std::string saved = log.GetFolder() / "saved.cfa";
+    ASSERT_EQ(archive.Save(saved.c_str()), CORE_OK);
+
+    std::vector<std::uint8_t> expected;
+    Put(expected, 0x012F5B66u);
+    Put(expected, 1u);
+    Put(expected, 3u);
+    Put(expected, 1u);
+    Put(expected, "a");
+    Put(expected, 3u);
+    Put(expected, 52u);
+    Put(expected, 2u);
+    Put(expected, "bc");
+    Put(expected, 5u);
+    Put(expected, 55u);
+    Put(expected, 1u);
+    Put(expected, "e");
+    Put(expected, 0u);
+    Put(expected, 60u);
+    Put(expected, "AAA");
+    expected.insert(expected.end(), 5u, 0u);
+    EXPECT_EQ(coreReadBytes(saved), expected);
+
+    const std::string lines = log.Lines();
+    const std::string warning = "could not be loaded into Archive";
+    const std::string gone = "File <span class=\"data\">&#40;bc&#41;</span> " + warning;
+    const std::size_t first = lines.find(gone);
+    EXPECT_NE(first, std::string::npos) << lines;
+    EXPECT_EQ(lines.find(warning, first + gone.size()), std::string::npos);   // none for the empty file
+
+    coreArchive again(saved.c_str());
+    ASSERT_EQ(again.GetNumFiles(), 3u);
+    EXPECT_EQ(again.GetFile("e")->GetSize(), 0u);
+    EXPECT_EQ(DataOf(again.GetFile("bc")), std::string(5u, '\0'));
+}
+
 TEST(coreArchive, AddAndRemove)
 {
     coreTestLog log;
