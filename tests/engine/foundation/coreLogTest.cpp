@@ -90,11 +90,13 @@ TEST(coreLog, MarkupInInsertedTextIsEscaped)
     Core::Log->ListAdd("<b>%s.%s:</b> %s", "Game", "Name", "<script>alert(1)</script> & more");
     Core::Log->ListEnd();
     Core::Log->Warning("%5.3s|%-4d|%x|%%|%c|%lu|%.2f", "abcdef", 7, 255u, 'q', 12ul, 1.5);
+    Core::Log->Warning("%*d|%.*s|%.*s|%zu|%lld", -4, 3, 2, "xyz", -1, "<all>", std::size_t{9}, -5ll);
     Core::Log->Header("<i>");
 
     const std::string lines = log.Lines();
     EXPECT_NE(lines.find(R"(<li><b>Game.Name:</b> &lt;script&gt;alert<span class="data">&#40;1&#41;</span>&lt;/script&gt; &amp; more</li>)"), std::string::npos) << lines;
     EXPECT_NE(lines.find("  abc|7   |ff|%|q|12|1.50"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("3   |xy|&lt;all&gt;|9|-5"), std::string::npos) << lines;
     EXPECT_NE(lines.find(R"(<span class="header">&lt;i&gt;</span>)"), std::string::npos) << lines;
 }
 

@@ -219,6 +219,23 @@ TEST(coreUtility, FileExistsAndWorkingFolder)
     std::filesystem::current_path(previous);
 }
 
+TEST(coreUtility, WorkingFolderTooLongForTheRingIsReportedNotUsed)
+{
+    coreTestLog log;
+    coreTestFolder folder;
+    std::string deep = folder.GetPath();
+    while (deep.size() < CORE_PRINT_RING_SIZE) deep += "/" + std::string(40u, 'd');
+    std::filesystem::create_directories(deep);
+
+    const std::filesystem::path previous = std::filesystem::current_path();
+    ASSERT_EQ(coreUtility::ChangeFolder(deep.c_str()), CORE_OK);
+    const std::string working = coreUtility::WorkingFolder();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(working, "");
+    EXPECT_NE(log.Lines().find("Working folder is too long to be used"), std::string::npos);
+}
+
 TEST(coreUtility, ExecutablePathAndName)
 {
     EXPECT_EQ(std::string(coreUtility::ExecutablePath()), std::filesystem::canonical("/proc/self/exe").string());
