@@ -4,14 +4,10 @@
 #include <cmath>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
-#include "engine/foundation/coreFile.h"
 #include "engine/foundation/coreLog.h"
-#include "engine/foundation/coreResourceManager.h"
-#include "engine/foundation/coreUtility.h"
 
 namespace
 {
@@ -225,12 +221,7 @@ void CoreInput::ClearButtons()
 
 void CoreInput::SetCursorImage(const char* path)
 {
-    coreFile* file = Core::ResourceManager->RetrieveFile(path);
-    file->LoadData();
-    if (!file->GetData()) return;
-
-    SDL_Surface* image = IMG_LoadTyped_RW(SDL_RWFromConstMem(file->GetData(), static_cast<int>(file->GetSize())), 1, coreUtility::FileExtension(path));
-    file->ReleaseData();
+    SDL_Surface* image = CoreSystem::DecodeImage(path);
     if (!image) return;
 
     SDL_Cursor* cursor = SDL_CreateColorCursor(image, 0, 0);

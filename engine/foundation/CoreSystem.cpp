@@ -258,14 +258,20 @@ void CoreSystem::UpdateTime()
     for (int i = 0; i < CORE_SYSTEM_TIMES; ++i) m_times[i] = m_timeSpeeds[i] * m_frameTime;
 }
 
-void CoreSystem::SetWindowIcon(const char* path)
+SDL_Surface* CoreSystem::DecodeImage(const char* path)
 {
     coreFile* file = Core::ResourceManager->RetrieveFile(path);
     file->LoadData();
-    if (!file->GetData()) return;
+    if (!file->GetData()) return nullptr;
 
-    SDL_Surface* icon = IMG_LoadTyped_RW(SDL_RWFromConstMem(file->GetData(), static_cast<int>(file->GetSize())), 1, coreUtility::FileExtension(path));
+    SDL_Surface* image = IMG_LoadTyped_RW(SDL_RWFromConstMem(file->GetData(), static_cast<int>(file->GetSize())), 1, coreUtility::FileExtension(path));
     file->ReleaseData();
+    return image;
+}
+
+void CoreSystem::SetWindowIcon(const char* path)
+{
+    SDL_Surface* icon = DecodeImage(path);
     if (!icon) return;
 
     SDL_SetWindowIcon(m_window, icon);

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreInput.h"
@@ -286,4 +287,35 @@ TEST(CoreInput, JoystickEventsFindTheirEntryByInstanceId)
     EXPECT_FALSE(Core::Input->GetJoystickButton(1u, 3, CORE_BUTTON_PRESS));
     EXPECT_EQ(Core::Input->GetJoystickAxis(0u, 0), 0.0f);
     EXPECT_EQ(Core::Input->GetJoystickAxis(1u, 0), 1.0f);
+}
+
+TEST(CoreInput, CursorImageFromAFileAndAFileThatDoesNotDecode)
+{
+    coreTestEngine::Options options = Window();
+    options.resourceManager = true;
+    coreTestEngine engine(options);
+
+    const std::string png = engine / "cursor.png";
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(image, nullptr);
+    SDL_FillRect(image, nullptr, 0xFF00FFFFu);
+    ASSERT_EQ(IMG_SavePNG(image, png.c_str()), 0);
+    SDL_FreeSurface(image);
+    coreWriteText(engine / "broken.png", "not an image at all");
+
+    SDL_Cursor* before = SDL_GetCursor();
+    Core::Input->SetCursorImage(png.c_str());
+    SDL_Cursor* made = SDL_GetCursor();
+    EXPECT_NE(made, before);
+
+    // Neither a broken nor a missing file changes the cursor, and the broken one says nothing.
+    const std::size_t linesBefore = engine.GetLog().Lines().size();
+    Core::Input->SetCursorImage((engine / "broken.png").c_str());
+    EXPECT_EQ(SDL_GetCursor(), made);
+    EXPECT_EQ(engine.GetLog().Lines().substr(linesBefore).find("<span class=\"warning\">"), std::string::npos);
+    Core::Input->SetCursorImage((engine / "missing.png").c_str());
+    EXPECT_EQ(SDL_GetCursor(), made);
+
+    Core::System->SetWindowIcon(png.c_str());
+    Core::System->SetWindowIcon((engine / "broken.png").c_str());
 }
