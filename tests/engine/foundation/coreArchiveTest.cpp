@@ -35,24 +35,33 @@ std::string DataOf(coreFile* file)
     return std::string(reinterpret_cast<const char*>(file->GetData()), file->GetSize());
 }
 
-// The archive of the two files "a" (3 bytes) and "bc" (5 bytes).
-std::vector<std::uint8_t> TwoFileArchive()
+// An archive's bytes from its entries, with sizes and positions as written by hand, and the data.
+struct Entry
+{
+    std::string name;
+    std::uint32_t size, position;
+};
+std::vector<std::uint8_t> ArchiveBytes(const std::vector<Entry>& entries, const std::string& data)
 {
     std::vector<std::uint8_t> bytes;
     Put(bytes, 0x012F5B66u);
     Put(bytes, 1u);
-    Put(bytes, 2u);
-    Put(bytes, 1u);
-    Put(bytes, "a");
-    Put(bytes, 3u);
-    Put(bytes, 39u);
-    Put(bytes, 2u);
-    Put(bytes, "bc");
-    Put(bytes, 5u);
-    Put(bytes, 42u);
-    Put(bytes, "AAA");
-    Put(bytes, "BBBBB");
+    Put(bytes, static_cast<std::uint32_t>(entries.size()));
+    for (const Entry& entry : entries)
+    {
+        Put(bytes, static_cast<std::uint32_t>(entry.name.size()));
+        Put(bytes, entry.name);
+        Put(bytes, entry.size);
+        Put(bytes, entry.position);
+    }
+    Put(bytes, data);
     return bytes;
+}
+
+// The archive of the two files "a" (3 bytes) and "bc" (5 bytes).
+std::vector<std::uint8_t> TwoFileArchive()
+{
+    return ArchiveBytes({{"a", 3u, 39u}, {"bc", 5u, 42u}}, "AAABBBBB");
 }
 }
 
@@ -185,24 +194,7 @@ TEST(coreArchive, MemberWhoseDataIsGoneIsSavedAsZerosAndEmptyMembersAsNothing)
     const std::string saved = log.GetFolder() / "saved.cfa";
     ASSERT_EQ(archive.Save(saved.c_str()), CORE_OK);
 
-    std::vector<std::uint8_t> expected;
-    Put(expected, 0x012F5B66u);
-    Put(expected, 1u);
-    Put(expected, 3u);
-    Put(expected, 1u);
-    Put(expected, "a");
-    Put(expected, 3u);
-    Put(expected, 52u);
-    Put(expected, 2u);
-    Put(expected, "bc");
-    Put(expected, 5u);
-    Put(expected, 55u);
-    Put(expected, 1u);
-    Put(expected, "e");
-    Put(expected, 0u);
-    Put(expected, 60u);
-    Put(expected, "AAA");
-    expected.insert(expected.end(), 5u, 0u);
+    const std::vector<std::uint8_t> expected = ArchiveBytes({{"a", 3u, 52u}, {"bc", 5u, 55u}, {"e", 0u, 60u}}, std::string("AAA") + std::string(5u, '\0'));
     EXPECT_EQ(coreReadBytes(saved), expected);
 
     const std::string lines = log.Lines();
