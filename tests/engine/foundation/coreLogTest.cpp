@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -189,4 +190,30 @@ TEST(coreLogDeathTest, ErrorWritesTheLineShowsTheTextAndEndsWithMinusOne)
     EXPECT_EXIT(Core::Log->Error("silent"), testing::ExitedWithCode(255), "fatal box: silent");
     EXPECT_EQ(log.Lines().find("silent"), std::string::npos);
     coreLog::SetFatalHook(nullptr);
+}
+
+namespace
+{
+std::string g_exitMarker;
+}
+
+TEST(coreLogDeathTest, ErrorOnAnotherThreadEndsAtOnceWithoutExitHandlers)
+{
+    coreTestLog log;
+    g_exitMarker = log.GetFolder() / "exit handlers ran";
+    coreLog::SetFatalHook(RecordFatal);
+    EXPECT_EXIT(
+        {
+            // A normal exit would run this (and the static destructors) while the main thread
+            // still works; the fatal end must not.
+            std::atexit([] { coreWriteText(g_exitMarker, "ran"); });
+            SDL_Thread* thread = SDL_CreateThread([](void*) -> int { Core::Log->Error("Resource context could not be assigned to resource thread (SDL: %s)", "none"); }, "resource_thread", nullptr);
+            SDL_WaitThread(thread, nullptr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(255), "fatal box: Resource context could not be assigned");
+    coreLog::SetFatalHook(nullptr);
+
+    EXPECT_FALSE(coreUtility::FileExists(g_exitMarker.c_str()));
+    EXPECT_TRUE(std::regex_search(log.Lines(), std::regex(R"(<span class="thread2">\[\d{4}\]</span> <span class="error">Resource context could not be assigned)"))) << log.Lines();
 }
