@@ -25,7 +25,8 @@ public:
     ~coreResourceManager() override;
 
     // The handle of a name; a new name creates the resource (with the extra constructor
-    // arguments) and looks up the file of the path. Owned by the manager.
+    // arguments) and looks up the file of the path. Owned by the manager. The resource is
+    // constructed under the handle lock, so its constructor must not call the manager.
     template <typename T, typename... A>
     coreResourceHandle* Load(const char* name, bool automatic, const char* path, A&&... arguments);
     // A private resource, owned by the returned pointer until it is given back with Free.
