@@ -139,7 +139,9 @@ TEST(coreUtility, BuildOptionTestSeesOnlyDefinedOptions)
 
 TEST(coreUtility, DateAndTime)
 {
-    EXPECT_STREQ(coreUtility::FormatDateTime(""), "");
+    // Through a variable, since the compiler's format check rightly warns of an empty literal.
+    const std::string empty;
+    EXPECT_EQ(coreUtility::FormatDateTime(empty.c_str()), empty.c_str());
     const std::string date = coreUtility::FormatDateTime("%Y-%m-%d");
     EXPECT_EQ(date.size(), 10u);
 
