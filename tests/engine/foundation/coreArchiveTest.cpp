@@ -226,7 +226,8 @@ TEST(coreArchive, AddAndRemove)
     EXPECT_NE(duplicate, nullptr);
     EXPECT_NE(log.Lines().find("already exists in Archive"), std::string::npos);
 
-    // A file that belongs to an archive already: refused without a warning.
+    // A file of another archive is not this one's to remove: refused without a warning. (Adding
+    // such a file cannot even be written, since an archive never hands its files' ownership out.)
     coreArchive other;
     auto owned = MemoryFile("free", "f");
     coreFile* borrowed = owned.get();
