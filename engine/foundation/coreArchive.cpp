@@ -80,8 +80,10 @@ bool coreArchive::ReadTable(SDL_RWops* stream, std::uint64_t size)
     if (!ReadNumber(stream, &version) || !ReadNumber(stream, &count)) return false;
 
     // Nothing the file announces is trusted: every entry and every data block must lie within
-    // the file, behind the entry table.
-    if (HEADER_SIZE + static_cast<std::uint64_t>(count) * ENTRY_SIZE > size) return false;
+    // the file, behind the entry table. Each entry is checked as it is read (against the
+    // shortest table the count allows), so a huge count over garbage fails at once.
+    const std::uint64_t shortestTableEnd = HEADER_SIZE + static_cast<std::uint64_t>(count) * ENTRY_SIZE;
+    if (shortestTableEnd > size) return false;
 
     struct Entry
     {
@@ -90,7 +92,6 @@ bool coreArchive::ReadTable(SDL_RWops* stream, std::uint64_t size)
         std::uint32_t position;
     };
     std::vector<Entry> entries;
-    entries.reserve(count);
 
     std::uint64_t tableEnd = HEADER_SIZE;
     for (std::uint32_t i = 0u; i < count; ++i)
@@ -103,6 +104,7 @@ bool coreArchive::ReadTable(SDL_RWops* stream, std::uint64_t size)
 
         Entry entry = {std::string(name, length), 0u, 0u};
         if (!ReadNumber(stream, &entry.size) || !ReadNumber(stream, &entry.position)) return false;
+        if (entry.position < shortestTableEnd || static_cast<std::uint64_t>(entry.position) + entry.size > size) return false;
 
         tableEnd += ENTRY_SIZE + length;
         entries.push_back(std::move(entry));
@@ -111,8 +113,7 @@ bool coreArchive::ReadTable(SDL_RWops* stream, std::uint64_t size)
 
     for (const Entry& entry : entries)
     {
-        if (entry.position < tableEnd || static_cast<std::uint64_t>(entry.position) + entry.size > size) return false;
-        if (m_files.count(entry.name.c_str())) return false;
+        if (entry.position < tableEnd || m_files.count(entry.name.c_str())) return false;
         m_files[entry.name.c_str()].reset(new coreFile(entry.name.c_str(), entry.size, this, entry.position));
     }
     return true;
