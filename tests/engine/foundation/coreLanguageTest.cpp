@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/foundation/Core.h"
@@ -46,6 +47,11 @@ public:
 };
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The language keeps the addresses of bound members, so a copied or moved object would leave
+// bindings to the old one behind.
+static_assert(!std::is_copy_constructible_v<coreTestTranslated> && !std::is_copy_assignable_v<coreTestTranslated>);
+static_assert(!std::is_move_constructible_v<coreTestTranslated> && !std::is_move_assignable_v<coreTestTranslated>);
 }
 
 TEST(coreLanguage, Parsing)
