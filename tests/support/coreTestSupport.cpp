@@ -13,6 +13,8 @@
 #include "engine/foundation/coreConfig.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreResourceManager.h"
+#include "engine/graphics/CoreGraphics.h"
+#include "engine/objects/coreObjectManager.h"
 
 coreTestFolder::coreTestFolder()
 {
@@ -82,17 +84,23 @@ coreTestEngine::coreTestEngine(const Options& options)
     if (options.system)
     {
         Core::System = new CoreSystem();
+        if (options.graphics) Core::Graphics = new CoreGraphics();
         Core::Input = new CoreInput();
     }
     if (options.resourceManager) Core::ResourceManager = new coreResourceManager();
+    if (options.objectManager && Core::Graphics && Core::ResourceManager) Core::ObjectManager = new coreObjectManager();
 }
 
 coreTestEngine::~coreTestEngine()
 {
+    delete Core::ObjectManager;
+    Core::ObjectManager = nullptr;
     delete Core::ResourceManager;
     Core::ResourceManager = nullptr;
     delete Core::Input;
     Core::Input = nullptr;
+    delete Core::Graphics;
+    Core::Graphics = nullptr;
     delete Core::System;
     Core::System = nullptr;
     delete Core::Config;
