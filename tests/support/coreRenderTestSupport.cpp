@@ -1,6 +1,8 @@
 // Helpers of the tests that draw.
 #include "tests/support/coreRenderTestSupport.h"
 
+#include <cmath>
+
 #include <SDL2/SDL_timer.h>
 
 #include "engine/foundation/Core.h"
@@ -75,6 +77,11 @@ coreResourcePtr<coreModel> coreTestQuadModel(const char* name, bool indexed)
     return model;
 }
 
+void PrintTo(const coreTestPixel& pixel, std::ostream* stream)
+{
+    *stream << "(" << pixel.r << ", " << pixel.g << ", " << pixel.b << ", " << pixel.a << ")";
+}
+
 coreTestPixel coreReadPixel(int x, int y)
 {
     std::uint8_t bytes[4] = {};
@@ -88,6 +95,12 @@ coreTestPixel coreReadCenterPixel(float x, float y)
     return coreReadPixel(static_cast<int>(resolution.x * 0.5f + x), static_cast<int>(resolution.y * 0.5f + y));
 }
 
+coreTestPixel coreReadClipPixel(float x, float y)
+{
+    const coreVector2& resolution = Core::System->GetResolution();
+    return coreReadPixel(static_cast<int>((x + 1.0f) * 0.5f * resolution.x), static_cast<int>((y + 1.0f) * 0.5f * resolution.y));
+}
+
 void coreClearWindow(const coreVector4& color)
 {
     glClearColor(color.x, color.y, color.z, color.w);
@@ -99,6 +112,28 @@ void coreRunFrame(float frameTime)
     const coreTestFrameTime source([frameTime]
                                    { return frameTime; });
     Core::System->UpdateTime();
+}
+
+float coreSettleFrameTime(float frameTime)
+{
+    // The first frames are skipped (time 0), so a settled time is one above 0.
+    float previous = 0.0f;
+    for (int i = 0; i < 1000 && (previous == 0.0f || Core::System->GetTime(-1) != previous); ++i)
+    {
+        previous = Core::System->GetTime(-1);
+        coreRunFrame(frameTime);
+    }
+    return Core::System->GetTime(-1) == previous ? previous : 0.0f;
+}
+
+float coreSetChannelTime(int channel, float time, float frameTime)
+{
+    const float settled = Core::System->GetTime(-1);
+    float speed = time / settled;
+    while (speed * settled < time) speed = std::nextafter(speed, 2.0f * speed);
+    Core::System->SetTimeSpeed(channel, speed);
+    coreRunFrame(frameTime);
+    return Core::System->GetTime(channel);
 }
 
 coreTestFrameTime::coreTestFrameTime(std::function<float()> source)

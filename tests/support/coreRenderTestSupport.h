@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "engine/foundation/coreResource.h"
@@ -25,7 +26,8 @@ bool coreLoadUntilUsable(const coreResourcePtrBase& pointer);
 coreResourcePtr<coreProgram> coreTestProgram(const char* name, const char* vertexShader, const char* fragmentShader);
 
 // A model registered under the name (ready at once, it has no file) holding the unit quad of
-// 4 vertices at x, y = +-0.5: a triangle strip, or two indexed triangles.
+// 4 vertices at x, y = +-0.5: a triangle strip, or two indexed triangles. Keep the pointer:
+// without a file the model cannot come back once its last user has let it go.
 coreResourcePtr<coreModel> coreTestQuadModel(const char* name, bool indexed);
 
 struct coreTestPixel
@@ -33,14 +35,23 @@ struct coreTestPixel
     int r, g, b, a;
     bool operator==(const coreTestPixel&) const = default;
 };
+void PrintTo(const coreTestPixel& pixel, std::ostream* stream);
 // The pixel of the bound read frame buffer, from the bottom-left corner.
 coreTestPixel coreReadPixel(int x, int y);
 // The pixel at an offset in pixels from the window centre, y up.
 coreTestPixel coreReadCenterPixel(float x, float y);
+// The pixel at clip coordinates (-1 to 1 across the window).
+coreTestPixel coreReadClipPixel(float x, float y);
 void coreClearWindow(const coreVector4& color);
 
 // One frame of the system interface with the frame time source returning the given time.
 void coreRunFrame(float frameTime);
+// Runs frames of the given time until the smoothed frame time stops changing (it settles
+// within an ulp or two of the value) and returns it; 0 when it does not settle.
+float coreSettleFrameTime(float frameTime);
+// After coreSettleFrameTime: gives the channel the speed with which its time per frame is the
+// smallest float not below the wanted time, runs one frame and returns the channel's time.
+float coreSetChannelTime(int channel, float time, float frameTime);
 
 // Sets a frame time source for the length of a scope.
 class coreTestFrameTime final
