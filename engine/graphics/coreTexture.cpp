@@ -181,8 +181,7 @@ void coreTexture::Modify(std::uint32_t x, std::uint32_t y, std::uint32_t width, 
     else
     {
         t_units.Refresh();
-        if (t_units.textures[0] != m_texture)
-            BindUnit(0u, m_texture);
+        if (t_units.textures[0] != m_texture) BindUnit(0u, m_texture);
         else if (t_units.activeUnit != 0)
         {
             glActiveTexture(GL_TEXTURE0);
