@@ -62,6 +62,20 @@ void FinishFrame(benchmark::State& state)
     state.ResumeTiming();
 }
 
+// Times the render of frames whose move runs outside the timing.
+template <typename M, typename R>
+void TimeRenders(benchmark::State& state, M move, R render)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        move();
+        state.ResumeTiming();
+        render();
+        FinishFrame(state);
+    }
+}
+
 void BatchListMoveAll(benchmark::State& state)
 {
     Engine engine;
@@ -99,14 +113,11 @@ void BatchListRender(benchmark::State& state)
 {
     Engine engine;
     Batch batch;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        batch.list.MoveAll();
-        state.ResumeTiming();
-        batch.list.Render(engine.instanced);
-        FinishFrame(state);
-    }
+    const auto move = [&]
+    { batch.list.MoveAll(); };
+    const auto render = [&]
+    { batch.list.Render(engine.instanced); };
+    TimeRenders(state, move, render);
 }
 BENCHMARK(BatchListRender);
 
@@ -117,11 +128,10 @@ void BatchListRenderUnmoved(benchmark::State& state)
     Engine engine;
     Batch batch;
     batch.list.MoveAll();
-    for (auto _ : state)
-    {
-        batch.list.Render(engine.instanced);
-        FinishFrame(state);
-    }
+    const auto render = [&]
+    { batch.list.Render(engine.instanced); };
+    TimeRenders(
+        state, [] {}, render);
 }
 BENCHMARK(BatchListRenderUnmoved);
 
@@ -160,14 +170,11 @@ void ParticleSystemRender(benchmark::State& state)
 {
     Engine engine;
     Particles particles;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        particles.system.Move();
-        state.ResumeTiming();
-        particles.system.Render();
-        FinishFrame(state);
-    }
+    const auto move = [&]
+    { particles.system.Move(); };
+    const auto render = [&]
+    { particles.system.Render(); };
+    TimeRenders(state, move, render);
 }
 BENCHMARK(ParticleSystemRender);
 }

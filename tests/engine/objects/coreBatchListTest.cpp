@@ -96,6 +96,22 @@ struct Programs
 const coreTestPixel BLACK = {0, 0, 0, 255};
 }
 
+// Tests of the instanced path alone: a list of 100 objects and both programs.
+class coreBatchListInstanced : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!coreInstanceRing::IsSupported()) GTEST_SKIP() << "no instancing on this context";
+        ASSERT_TRUE(programs.Load());
+    }
+
+    coreTestEngine engine{coreRenderOptions()};
+    Programs programs;
+    Grid grid{100, 100u};
+    const coreInstanceRing& ring = grid.list.GetInstances();
+};
+
 TEST(coreBatchList, GrowsByHalfItsCapacityPlusOne)
 {
     coreTestEngine engine(NoWindow());
@@ -294,15 +310,8 @@ TEST(coreBatchList, OneByOneBelow100VisibleInstancedFrom100)
     }
 }
 
-TEST(coreBatchList, TheRingOfInstanceBuffersIsReused)
+TEST_F(coreBatchListInstanced, TheRingOfInstanceBuffersIsReused)
 {
-    coreTestEngine engine(coreRenderOptions());
-    if (!coreInstanceRing::IsSupported()) GTEST_SKIP() << "no instancing on this context";
-    Programs programs;
-    ASSERT_TRUE(programs.Load());
-
-    Grid grid(100, 100u);
-    const coreInstanceRing& ring = grid.list.GetInstances();
     const std::uint32_t buffers[3] = {ring.GetBuffer(0u).GetBuffer(), ring.GetBuffer(1u).GetBuffer(), ring.GetBuffer(2u).GetBuffer()};
 
     // Each frame moves the last object up into the free rows; the data goes into the next
@@ -326,15 +335,8 @@ TEST(coreBatchList, TheRingOfInstanceBuffersIsReused)
     for (std::uint8_t k = 0u; k < 3u; ++k) EXPECT_EQ(ring.GetBuffer(k).GetBuffer(), buffers[k]);
 }
 
-TEST(coreBatchList, AnEmptiedListMakesItsVertexArraysAgain)
+TEST_F(coreBatchListInstanced, AnEmptiedListMakesItsVertexArraysAgain)
 {
-    coreTestEngine engine(coreRenderOptions());
-    if (!coreInstanceRing::IsSupported()) GTEST_SKIP() << "no instancing on this context";
-    Programs programs;
-    ASSERT_TRUE(programs.Load());
-
-    Grid grid(100, 100u);
-    const coreInstanceRing& ring = grid.list.GetInstances();
     grid.list.MoveAll();
     grid.list.Render(programs.instanced);
     ASSERT_NE(ring.GetVertexArray(1u), 0u);
@@ -370,14 +372,8 @@ TEST(coreBatchList, ColoursAreClampedInTheInstanceData)
     EXPECT_EQ(WindowPixels().AtClip(grid.objects[7]->GetPosition()), (coreTestPixel{255, 0, 255, 255}));
 }
 
-TEST(coreBatchList, NothingIsDrawnWhileTheFirstModelCannotBe)
+TEST_F(coreBatchListInstanced, NothingIsDrawnWhileTheFirstModelCannotBe)
 {
-    coreTestEngine engine(coreRenderOptions());
-    if (!coreInstanceRing::IsSupported()) GTEST_SKIP() << "no instancing on this context";
-    Programs programs;
-    ASSERT_TRUE(programs.Load());
-
-    Grid grid(100, 100u);
     grid.list.MoveAll();
 
     // Still loading.
