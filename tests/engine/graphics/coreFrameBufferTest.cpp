@@ -417,12 +417,14 @@ TEST(coreFrameBuffer, WithoutBlitsTheWindowCopyDrawsTheTexture)
     painter.DrawPattern();
     coreFrameBuffer::EndDraw();
 
-    // A whole copy of a window-sized frame buffer fills the window exactly, the right way up.
+    // A whole copy of a window-sized frame buffer fills the window exactly, the right way up:
+    // size (W/H, -1) on a landscape window, sizes being in units of the shorter side.
     coreClearWindow(coreVector4(0.0f, 0.0f, 0.0f, 1.0f));
     frameBuffer.Blit(CORE_FRAMEBUFFER_TARGET_COLOR, nullptr);
     const coreObject2D* fallback = coreObjectManager::GetFallbackObject();
-    EXPECT_FLOAT_EQ(fallback->GetSize().x, window.x / window.y);
-    EXPECT_FLOAT_EQ(fallback->GetSize().y, -1.0f);
+    const float shorter = window.Min();
+    EXPECT_FLOAT_EQ(fallback->GetSize().x, window.x / shorter);
+    EXPECT_FLOAT_EQ(fallback->GetSize().y, -window.y / shorter);
     EXPECT_EQ(fallback->GetCenter(), coreVector2(0.0f, 0.0f));
     EXPECT_FALSE(fallback->GetTexture(0u));
     const struct

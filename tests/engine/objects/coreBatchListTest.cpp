@@ -300,6 +300,7 @@ TEST(coreBatchList, OneByOneBelow100VisibleInstancedFrom100)
         coreClearWindow(coreVector4(0.0f, 0.0f, 0.0f, 1.0f));
         grid.list.Render(instanced ? programs.instanced : programs.single);
         EXPECT_EQ(grid.list.GetInstances().GetIndex(), instanced ? 1u : 0u);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
         const WindowPixels pixels;
         for (int i = 0; i < row.count; ++i)

@@ -172,7 +172,7 @@ TEST(coreObject3D, RayDistanceToTheNearerIntersection)
     }
 }
 
-// Without a model file the radius is 0 (Part of the model import), so objects are points.
+// A model gets its radius only from a model file, so these objects count as points.
 TEST(coreObject3D, ObjectsWithoutModelCountAsPoints)
 {
     coreTestEngine engine(NoWindow());

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
+#include "engine/graphics/coreGL.h"
 #include "engine/objects/coreObject3D.h"
 #include "engine/objects/coreParticleSystem.h"
 #include "tests/support/coreRenderTestSupport.h"
@@ -452,6 +453,7 @@ TEST(coreParticleSystem, RendersEveryAliveParticleAndNothingWithoutThem)
         EXPECT_EQ(coreReadClipPixel(-0.5f, -0.5f), RED);
         EXPECT_EQ(coreReadClipPixel(0.25f, 0.25f), BLACK);
         EXPECT_EQ(coreReadClipPixel(0.0f, 0.0f), BLACK);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
         // Unbinding does not move what is drawn, also when the origin moves on afterwards.
         system.Unbind(&effect);
