@@ -187,12 +187,15 @@ TEST(Core, DebugModeRules)
         EXPECT_NE(loop.find("Skipped Frame"), std::string::npos);   // warnings pass either way
         if (row.reduced)
         {
-            // From the reduction to the shut-down's header only warnings and errors are written.
+            // From the reduction to the shut-down's header the main thread writes only warnings and
+            // errors. The resource thread starts during start-up and may pass its level test just
+            // before the reduction, so its lines are not judged here.
             const std::size_t reduced = log.find('\n', log.find("Logging level reduced"));
             const std::size_t header = log.rfind('\n', shutDown);
             for (std::size_t start = reduced + 1u; start < header; start = log.find('\n', start) + 1u)
             {
                 const std::string line = log.substr(start, log.find('\n', start) - start);
+                if (line.find("<span class=\"thread2\">") != std::string::npos) continue;
                 EXPECT_NE(line.find("<span class=\"warning\">"), std::string::npos) << line;
             }
         }
