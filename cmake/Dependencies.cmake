@@ -6,6 +6,7 @@ pkg_check_modules(SDL2_ttf REQUIRED IMPORTED_TARGET SDL2_ttf)
 pkg_check_modules(GLEWMX REQUIRED IMPORTED_TARGET glewmx)
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED)
+find_package(CURL REQUIRED)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 # vorbisfile and vorbisenc name libvorbis and libogg only as private requirements, which a
 # shared link needs all the same, so each target lists them.

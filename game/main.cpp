@@ -1,4 +1,4 @@
-// Entry point: the game runs from the game folder, two levels above the executable's folder.
+// Entry point: the game runs from the game folder, two levels above its start folder (bin/linux).
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreUtility.h"
 

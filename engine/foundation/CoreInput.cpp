@@ -4,14 +4,10 @@
 #include <cmath>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
-#include "engine/foundation/coreFile.h"
 #include "engine/foundation/coreLog.h"
-#include "engine/foundation/coreResourceManager.h"
-#include "engine/foundation/coreUtility.h"
 
 namespace
 {
@@ -83,9 +79,9 @@ CoreInput::Joystick& CoreInput::JoystickOf(SDL_JoystickID instance)
 void CoreInput::TypeCharacter(const char* text)
 {
     // Only plain ASCII reaches the widgets: the first byte of a multi-byte character would be
-    // half a character.
+    // half a character, so such text types nothing.
     const unsigned char first = static_cast<unsigned char>(text[0]);
-    if (first >= 0x20u && first < 0x7Fu) m_keyboardChar = static_cast<char>(first);
+    m_keyboardChar = (first >= 0x20u && first < 0x7Fu) ? static_cast<char>(first) : 0;
 }
 
 bool CoreInput::ProcessEvent(const SDL_Event& event)
@@ -166,7 +162,8 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION:
-        if (InRange(static_cast<int>(event.tfinger.fingerId), CORE_INPUT_FINGERS) && event.tfinger.fingerId >= 0)
+        // The id is 64 bits wide: it is compared as it is, never narrowed into the range first.
+        if (event.tfinger.fingerId >= 0 && event.tfinger.fingerId < CORE_INPUT_FINGERS)
         {
             Touch& touch = m_touches[event.tfinger.fingerId];
             if (event.type == SDL_FINGERUP)
@@ -224,12 +221,7 @@ void CoreInput::ClearButtons()
 
 void CoreInput::SetCursorImage(const char* path)
 {
-    coreFile* file = Core::ResourceManager->RetrieveFile(path);
-    file->LoadData();
-    if (!file->GetData()) return;
-
-    SDL_Surface* image = IMG_LoadTyped_RW(SDL_RWFromConstMem(file->GetData(), static_cast<int>(file->GetSize())), 1, coreUtility::FileExtension(path));
-    file->ReleaseData();
+    SDL_Surface* image = CoreSystem::DecodeImage(path);
     if (!image) return;
 
     SDL_Cursor* cursor = SDL_CreateColorCursor(image, 0, 0);

@@ -58,7 +58,10 @@ CoreSystem::CoreSystem()
 {
     m_resolution.y = static_cast<float>(Core::Config->GetInt("System", "Height", 600));
     m_resolution.x = static_cast<float>(Core::Config->GetInt("System", "Width", 800));
-    m_fullscreen = static_cast<std::uint8_t>(Core::Config->GetInt("System", "Fullscreen", 0));
+    // Only 1 and 2 choose a borderless or fullscreen window; a value outside the byte must not
+    // wrap into one of them (258 is no fullscreen request).
+    const int fullscreen = Core::Config->GetInt("System", "Fullscreen", 0);
+    m_fullscreen = static_cast<std::uint8_t>((fullscreen >= 0 && fullscreen <= 255) ? fullscreen : 0);
 
     Core::Log->Header("System Interface");
 
@@ -213,16 +216,10 @@ bool CoreSystem::UpdateEvents()
                 m_windowChanged = true;
                 break;
             case SDL_WINDOWEVENT_CLOSE:
-                if (event.window.windowID == SDL_GetWindowID(m_window))
-                {
-                    m_quit = true;
-                }
-                else if (SDL_Window* other = SDL_GetWindowFromID(event.window.windowID))
-                {
-                    // A window of someone else's (a message box, a test's window) is closed;
-                    // the main window is never destroyed here.
-                    if (other != m_window) SDL_DestroyWindow(other);
-                }
+                // Only the main window belongs to this interface. Any other window (a message
+                // box, a tool's window) has an owner of its own that destroys it; destroying
+                // it here would leave that owner with a dangling window.
+                if (event.window.windowID == SDL_GetWindowID(m_window)) m_quit = true;
                 break;
             default:
                 break;
@@ -261,14 +258,20 @@ void CoreSystem::UpdateTime()
     for (int i = 0; i < CORE_SYSTEM_TIMES; ++i) m_times[i] = m_timeSpeeds[i] * m_frameTime;
 }
 
-void CoreSystem::SetWindowIcon(const char* path)
+SDL_Surface* CoreSystem::DecodeImage(const char* path)
 {
     coreFile* file = Core::ResourceManager->RetrieveFile(path);
     file->LoadData();
-    if (!file->GetData()) return;
+    if (!file->GetData()) return nullptr;
 
-    SDL_Surface* icon = IMG_LoadTyped_RW(SDL_RWFromConstMem(file->GetData(), static_cast<int>(file->GetSize())), 1, coreUtility::FileExtension(path));
+    SDL_Surface* image = IMG_LoadTyped_RW(SDL_RWFromConstMem(file->GetData(), static_cast<int>(file->GetSize())), 1, coreUtility::FileExtension(path));
     file->ReleaseData();
+    return image;
+}
+
+void CoreSystem::SetWindowIcon(const char* path)
+{
+    SDL_Surface* icon = DecodeImage(path);
     if (!icon) return;
 
     SDL_SetWindowIcon(m_window, icon);

@@ -9,6 +9,7 @@
 
 #include "engine/foundation/coreVector.h"
 
+struct SDL_Surface;
 struct SDL_Window;
 
 // Number of time channels with their own speed.
@@ -29,6 +30,9 @@ public:
     // Measures the frame, smooths it and advances the time channels and the frame count.
     void UpdateTime();
     void SetWindowIcon(const char* path);
+    // An image file found through the resource manager, decoded with its extension as the type
+    // hint; none when it has no data or cannot be decoded. The caller frees the surface.
+    static SDL_Surface* DecodeImage(const char* path);
     void Quit() { m_quit = true; }
 
     SDL_Window* GetWindow() const { return m_window; }

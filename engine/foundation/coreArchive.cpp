@@ -80,8 +80,10 @@ bool coreArchive::ReadTable(SDL_RWops* stream, std::uint64_t size)
     if (!ReadNumber(stream, &version) || !ReadNumber(stream, &count)) return false;
 
     // Nothing the file announces is trusted: every entry and every data block must lie within
-    // the file, behind the entry table.
-    if (HEADER_SIZE + static_cast<std::uint64_t>(count) * ENTRY_SIZE > size) return false;
+    // the file, behind the entry table. Each entry is checked as it is read (against the
+    // shortest table the count allows), so a huge count over garbage fails at once.
+    const std::uint64_t shortestTableEnd = HEADER_SIZE + static_cast<std::uint64_t>(count) * ENTRY_SIZE;
+    if (shortestTableEnd > size) return false;
 
     struct Entry
     {
@@ -90,7 +92,6 @@ bool coreArchive::ReadTable(SDL_RWops* stream, std::uint64_t size)
         std::uint32_t position;
     };
     std::vector<Entry> entries;
-    entries.reserve(count);
 
     std::uint64_t tableEnd = HEADER_SIZE;
     for (std::uint32_t i = 0u; i < count; ++i)
@@ -103,6 +104,7 @@ bool coreArchive::ReadTable(SDL_RWops* stream, std::uint64_t size)
 
         Entry entry = {std::string(name, length), 0u, 0u};
         if (!ReadNumber(stream, &entry.size) || !ReadNumber(stream, &entry.position)) return false;
+        if (entry.position < shortestTableEnd || static_cast<std::uint64_t>(entry.position) + entry.size > size) return false;
 
         tableEnd += ENTRY_SIZE + length;
         entries.push_back(std::move(entry));
@@ -111,8 +113,7 @@ bool coreArchive::ReadTable(SDL_RWops* stream, std::uint64_t size)
 
     for (const Entry& entry : entries)
     {
-        if (entry.position < tableEnd || static_cast<std::uint64_t>(entry.position) + entry.size > size) return false;
-        if (m_files.count(entry.name.c_str())) return false;
+        if (entry.position < tableEnd || m_files.count(entry.name.c_str())) return false;
         m_files[entry.name.c_str()].reset(new coreFile(entry.name.c_str(), entry.size, this, entry.position));
     }
     return true;
@@ -122,19 +123,23 @@ coreStatus coreArchive::Save(const char* path)
 {
     if (m_files.empty()) return CORE_BAD_STATE;
 
-    m_path = path;
-    if (!coreUtility::TextEqual(coreUtility::FileExtension(m_path.c_str()), "cfa")) m_path += ".cfa";
+    std::string target = path;
+    if (!coreUtility::TextEqual(coreUtility::FileExtension(target.c_str()), "cfa")) target += ".cfa";
 
     // Every file's data is loaded before anything is written, since the old archive may be the
     // very file being replaced; the temporary file keeps it intact until the end.
     for (auto& entry : m_files) entry.second->LoadData();
 
-    coreFileWriter file(m_path);
-    if (!file.IsOpen())
-    {
-        Core::Log->Warning("Archive (%s) could not be saved (SDL: %s)", m_path.c_str(), SDL_GetError());
+    // On failure nothing changes hands: memory files keep their data, and the others their
+    // place in the old archive file, which is why the archive keeps its old path too.
+    const auto fail = [&](const char* reason) {
+        for (auto& entry : m_files) entry.second->ReleaseData();
+        Core::Log->Warning("Archive (%s) could not be saved (SDL: %s)", target.c_str(), reason);
         return CORE_FAILED_FILE;
-    }
+    };
+
+    coreFileWriter file(target);
+    if (!file.IsOpen()) return fail(SDL_GetError());
 
     WriteNumber(file, CORE_ARCHIVE_MAGIC);
     WriteNumber(file, CORE_ARCHIVE_VERSION);
@@ -148,11 +153,7 @@ coreStatus coreArchive::Save(const char* path)
     for (const auto& entry : m_files)
     {
         const coreFile* member = entry.second.get();
-        if (position + member->GetSize() > 0xFFFFFFFFu)
-        {
-            Core::Log->Warning("Archive (%s) could not be saved (SDL: %s)", m_path.c_str(), "too large");
-            return CORE_FAILED_FILE;
-        }
+        if (position + member->GetSize() > 0xFFFFFFFFu) return fail("too large");
         positions.push_back(static_cast<std::uint32_t>(position));
 
         const std::uint32_t length = NameLength(member->GetPath());
@@ -166,27 +167,22 @@ coreStatus coreArchive::Save(const char* path)
     for (const auto& entry : m_files)
     {
         const coreFile* member = entry.second.get();
-        if (member->GetData())
+        if (member->GetData() || !member->GetSize())
         {
             file.Write(member->GetData(), member->GetSize());
         }
         else
         {
             // The file is gone: its announced bytes are still written, so every position holds.
-            Core::Log->Warning("File (%s) could not be loaded into Archive (%s)", member->GetPath().c_str(), m_path.c_str());
+            Core::Log->Warning("File (%s) could not be loaded into Archive (%s)", member->GetPath().c_str(), target.c_str());
             const std::vector<std::uint8_t> zeros(member->GetSize(), 0u);
             file.Write(zeros.data(), zeros.size());
         }
     }
 
-    if (!file.Commit())
-    {
-        // Nothing changes hands: memory files keep their data and every file its old place.
-        for (auto& entry : m_files) entry.second->ReleaseData();
-        Core::Log->Warning("Archive (%s) could not be saved (SDL: %s)", m_path.c_str(), SDL_GetError());
-        return CORE_FAILED_FILE;
-    }
+    if (!file.Commit()) return fail(SDL_GetError());
 
+    m_path = target;
     std::size_t index = 0u;
     for (auto& entry : m_files)
     {

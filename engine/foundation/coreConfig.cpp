@@ -26,6 +26,22 @@ constexpr std::size_t CONFIG_NUMBER_LIMIT = 64u;
 // No settings file is this large; a larger "file" (a folder, a device) is not read at all.
 constexpr Sint64 CONFIG_SIZE_LIMIT = 16 * 1024 * 1024;
 
+// The written forms of typed values; numbers are formatted into the print ring.
+const char* BoolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+const char* IntText(int value)
+{
+    return coreUtility::Print("%ld", static_cast<long>(value));
+}
+
+const char* FloatText(float value)
+{
+    return coreUtility::Print("%f", static_cast<double>(value));
+}
+
 // Values that must never reach the log in the clear.
 bool IsSecret(const char* section, const char* key)
 {
@@ -217,34 +233,32 @@ void coreConfig::StoreValue(const char* section, const char* key, const char* va
     m_document->SetValue(section, key, value, nullptr, true);
 }
 
-bool coreConfig::GetBool(const char* section, const char* key, bool defaultValue)
+template <typename T, typename P, typename F>
+T coreConfig::GetValue(const char* section, const char* key, T defaultValue, P parse, F writtenForm)
 {
     if (!section || !key) return defaultValue;
     const std::lock_guard lock(m_lock);
 
-    const bool value = ParseBool(ReadValue(section, key), defaultValue);
-    if (value == defaultValue) StoreValue(section, key, defaultValue ? "true" : "false");
+    // A value that equals the default, in the getter's own type, is written back in the
+    // default's written form; that covers a missing or unreadable one.
+    const T value = parse(ReadValue(section, key), defaultValue);
+    if (value == defaultValue) StoreValue(section, key, writtenForm(defaultValue));
     return value;
+}
+
+bool coreConfig::GetBool(const char* section, const char* key, bool defaultValue)
+{
+    return GetValue(section, key, defaultValue, ParseBool, BoolText);
 }
 
 int coreConfig::GetInt(const char* section, const char* key, int defaultValue)
 {
-    if (!section || !key) return defaultValue;
-    const std::lock_guard lock(m_lock);
-
-    const int value = ParseInt(ReadValue(section, key), defaultValue);
-    if (value == defaultValue) StoreValue(section, key, coreUtility::Print("%ld", static_cast<long>(defaultValue)));
-    return value;
+    return GetValue(section, key, defaultValue, ParseInt, IntText);
 }
 
 float coreConfig::GetFloat(const char* section, const char* key, float defaultValue)
 {
-    if (!section || !key) return defaultValue;
-    const std::lock_guard lock(m_lock);
-
-    const float value = ParseFloat(ReadValue(section, key), defaultValue);
-    if (value == defaultValue) StoreValue(section, key, coreUtility::Print("%f", static_cast<double>(defaultValue)));
-    return value;
+    return GetValue(section, key, defaultValue, ParseFloat, FloatText);
 }
 
 std::string coreConfig::GetString(const char* section, const char* key, const char* defaultValue)
@@ -263,17 +277,17 @@ std::string coreConfig::GetString(const char* section, const char* key, const ch
 
 void coreConfig::SetBool(const char* section, const char* key, bool value)
 {
-    SetString(section, key, value ? "true" : "false");
+    SetString(section, key, BoolText(value));
 }
 
 void coreConfig::SetInt(const char* section, const char* key, int value)
 {
-    SetString(section, key, coreUtility::Print("%ld", static_cast<long>(value)));
+    SetString(section, key, IntText(value));
 }
 
 void coreConfig::SetFloat(const char* section, const char* key, float value)
 {
-    SetString(section, key, coreUtility::Print("%f", static_cast<double>(value)));
+    SetString(section, key, FloatText(value));
 }
 
 void coreConfig::SetString(const char* section, const char* key, const char* value)

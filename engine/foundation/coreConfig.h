@@ -41,6 +41,10 @@ public:
 private:
     class Document;
 
+    // The typed getters: parse, compare with the default, write it back when equal.
+    template <typename T, typename P, typename F>
+    T GetValue(const char* section, const char* key, T defaultValue, P parse, F writtenForm);
+
     // Guarded by m_lock.
     void StoreValue(const char* section, const char* key, const char* value);
     const char* ReadValue(const char* section, const char* key) const;

@@ -84,17 +84,17 @@ coreStatus coreFile::Save(const char* path)
     LoadData();
     if (!m_data || !m_size) return CORE_BAD_STATE;
 
-    m_path = path;
-
-    coreFileWriter file(m_path);
+    coreFileWriter file(path);
     file.Write(m_data.get(), m_size);
     if (!file.IsOpen() || !file.Commit())
     {
-        // A memory file stays a memory file, so its data is never released and lost.
-        Core::Log->Warning("File (%s) could not be saved (SDL: %s)", m_path.c_str(), SDL_GetError());
+        // The file keeps its path and place: a memory file stays in memory, so its data is never
+        // released and lost, and a disk file still names the file that holds its data.
+        Core::Log->Warning("File (%s) could not be saved (SDL: %s)", path, SDL_GetError());
         return CORE_FAILED_FILE;
     }
 
+    m_path = path;
     if (!m_archive) m_position = CORE_FILE_DISK;
     return CORE_OK;
 }

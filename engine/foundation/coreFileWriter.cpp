@@ -1,7 +1,9 @@
 // The temporary-file writer behind every save of the engine.
 #include "engine/foundation/coreFileWriter.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <SDL2/SDL.h>
 
@@ -30,8 +32,15 @@ bool coreFileWriter::Commit()
 
     const bool closed = SDL_RWclose(m_file) == 0;
     m_file = nullptr;
-    if (m_failed || !closed || std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+    if (m_failed || !closed)
     {
+        std::remove(m_temporary.c_str());
+        return false;
+    }
+    if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+    {
+        // Callers report SDL's error text, so the reason goes there.
+        SDL_SetError("Couldn't rename %s to %s: %s", m_temporary.c_str(), m_path.c_str(), std::strerror(errno));
         std::remove(m_temporary.c_str());
         return false;
     }

@@ -36,7 +36,13 @@ coreStatus coreLanguage::Load(const char* path)
 {
     coreFile* file = Core::ResourceManager->RetrieveFile(path);
     file->LoadData();
-    if (!file->GetData()) return CORE_FAILED_FILE;
+    if (!file->GetData())
+    {
+        // Also an empty file or one that shrank since it was found, which the file itself does
+        // not report; the texts stay as they were.
+        Core::Log->Warning("Language (%s) could not be loaded", path);
+        return CORE_FAILED_FILE;
+    }
 
     for (auto& entry : m_texts) entry.second.clear();
     Parse(reinterpret_cast<const char*>(file->GetData()), file->GetSize());

@@ -132,8 +132,16 @@ const char* coreLog::PrintEscaped(const char* format, va_list arguments)
         while (*cursor >= '0' && *cursor <= '9') addSpec(*cursor++);
         if (*cursor == '.')
         {
+            const std::size_t beforePoint = specLength;
             addSpec(*cursor++);
-            if (*cursor == '*') { addNumber(va_arg(arguments, int)); ++cursor; }
+            if (*cursor == '*')
+            {
+                // A negative precision counts as none, as in the C library.
+                const int precision = va_arg(arguments, int);
+                ++cursor;
+                if (precision >= 0) addNumber(precision);
+                else spec[specLength = beforePoint] = '\0';
+            }
             while (*cursor >= '0' && *cursor <= '9') addSpec(*cursor++);
         }
 

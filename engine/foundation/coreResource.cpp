@@ -40,6 +40,10 @@ void coreResourceHandle::Reload()
 
 void coreResourceHandle::UnloadUnreferenced()
 {
+    // While the manager deletes its resources, one of them may release a handle whose own
+    // resource is already gone: there is nothing left to unload.
+    if (!resource) return;
+
     int settled = status.load();
     if (settled == CORE_PENDING || !status.compare_exchange_strong(settled, CORE_PENDING)) return;
     resource->Unload();

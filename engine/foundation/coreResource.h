@@ -23,6 +23,9 @@ public:
 
     // CORE_PENDING: call again later (a fence not yet signalled, dependencies not yet loaded).
     // A kind that reads a file releases the file's data before it returns, when it can reload.
+    // A load pass calls Load (and an Unload after a release during it) under the manager's
+    // handle lock, which is not recursive: both may look files up, but must not register,
+    // create or free resources.
     virtual coreStatus Load(coreFile* file) = 0;
     // CORE_BAD_STATE when nothing is loaded.
     virtual coreStatus Unload() = 0;

@@ -34,9 +34,15 @@ coreResourceManager::coreResourceManager()
 
 coreResourceManager::~coreResourceManager()
 {
+    // The thread must be gone before this part of the object is, also when the manager was
+    // inactive already (RunThread would otherwise run on a half-destroyed object).
     Reset(false);
+    StopThread();
 
+    // A resource may hold pointers to other handles (a program its shaders, a private resource
+    // a named one), so every handle stays until every resource is gone.
     for (auto& entry : m_handles) entry.second->resource.reset();
+    for (const auto& handle : m_private) handle->resource.reset();
     m_handles.clear();
     m_private.clear();
     m_archives.clear();
@@ -109,7 +115,7 @@ coreArchive* coreResourceManager::RetrieveArchive(const char* path)
 
 void coreResourceManager::UpdateResources()
 {
-    if (!m_active) return;
+    if (!m_active.load()) return;
 
     SDL_AtomicLock(&m_handleLock);
     for (std::size_t i = 0u; i < m_handles.size(); ++i)
@@ -128,8 +134,8 @@ void coreResourceManager::UpdateResources()
 
 void coreResourceManager::Reset(bool init)
 {
-    if (init == m_active) return;
-    m_active = init;
+    if (init == m_active.load()) return;
+    m_active.store(init);
 
     const bool hasContext = Core::Graphics && Core::Graphics->GetResourceContext();
     if (init)

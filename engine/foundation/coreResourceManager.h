@@ -2,6 +2,7 @@
 // resource thread that loads in the background.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -24,7 +25,8 @@ public:
     ~coreResourceManager() override;
 
     // The handle of a name; a new name creates the resource (with the extra constructor
-    // arguments) and looks up the file of the path. Owned by the manager.
+    // arguments) and looks up the file of the path. Owned by the manager. The resource is
+    // constructed under the handle lock, so its constructor must not call the manager.
     template <typename T, typename... A>
     coreResourceHandle* Load(const char* name, bool automatic, const char* path, A&&... arguments);
     // A private resource, owned by the returned pointer until it is given back with Free.
@@ -67,7 +69,8 @@ private:
 
     SDL_SpinLock m_handleLock;
     SDL_SpinLock m_fileLock;
-    bool m_active;
+    // Written by Reset on the main thread, read by every load pass (also the resource thread's).
+    std::atomic<bool> m_active;
 };
 
 template <typename T, typename... A>

@@ -16,8 +16,10 @@
 
 #if defined(__GNUC__)
     #define CORE_PRINTF(formatIndex, firstArg) __attribute__((format(printf, formatIndex, firstArg)))
+    #define CORE_STRFTIME(formatIndex) __attribute__((format(strftime, formatIndex, 0)))
 #else
     #define CORE_PRINTF(formatIndex, firstArg)
+    #define CORE_STRFTIME(formatIndex)
 #endif
 
 // Number and size of the buffers in each thread's print ring.
@@ -44,7 +46,7 @@ public:
     static void Trim(std::string& text);
     static const char* ToUpper(const char* text);   // ring
 
-    static const char* FormatDateTime(const char* format);   // ring, or the format itself
+    static const char* FormatDateTime(const char* format) CORE_STRFTIME(1);   // ring, or the format itself
     static void CurrentDateTime(int* year, int* month, int* day, int* hour, int* minute, int* second);
 
     // Platform calls, one implementation per operating system.

@@ -1,6 +1,7 @@
 // The Linux versions of the platform calls of coreUtility.
 #include "engine/foundation/coreUtility.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <SDL2/SDL.h>
@@ -48,6 +49,8 @@ const char* coreUtility::WorkingFolder()
     char* buffer = NextRingBuffer();
     if (!getcwd(buffer, CORE_PRINT_RING_SIZE - 2u))
     {
+        // Like a cut executable path, a folder too long for the ring is reported, not used.
+        if (errno == ERANGE && Core::Log) Core::Log->Warning("Working folder is too long to be used");
         buffer[0] = '\0';
         return buffer;
     }

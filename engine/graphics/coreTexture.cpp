@@ -126,7 +126,12 @@ void coreTexture::Create(std::uint32_t width, std::uint32_t height, std::uint32_
     m_format = format;
     m_type = type;
 
-    glGenTextures(1, &m_texture);
+    // With direct state access the unit bind below needs a texture object, not just a name:
+    // glBindTextureUnit rejects a name that was generated but never bound.
+    if (GLEW_ARB_direct_state_access)
+        glCreateTextures(GL_TEXTURE_2D, 1, &m_texture);
+    else
+        glGenTextures(1, &m_texture);
     // A new name may equal one a cache still holds for a deleted texture: always bind.
     t_units.Refresh();
     BindUnit(0u, m_texture);

@@ -2,6 +2,7 @@
 #include "tests/support/coreTestSupport.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,20 @@
 #include "engine/foundation/coreConfig.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreResourceManager.h"
+#include "engine/graphics/CoreGraphics.h"
+#include "engine/objects/coreObjectManager.h"
+
+namespace
+{
+// A discovered test takes a single environment entry, so the GL 2.1 registrations set only
+// MESA_GL_VERSION_OVERRIDE; the matching shading-language version is set here, before any
+// test makes a context.
+const bool s_glslOverride = [] {
+    const char* version = std::getenv("MESA_GL_VERSION_OVERRIDE");
+    if (version && std::strcmp(version, "2.1") == 0) setenv("MESA_GLSL_VERSION_OVERRIDE", "120", 0);
+    return true;
+}();
+}
 
 coreTestFolder::coreTestFolder()
 {
@@ -82,17 +97,23 @@ coreTestEngine::coreTestEngine(const Options& options)
     if (options.system)
     {
         Core::System = new CoreSystem();
+        if (options.graphics) Core::Graphics = new CoreGraphics();
         Core::Input = new CoreInput();
     }
     if (options.resourceManager) Core::ResourceManager = new coreResourceManager();
+    if (options.objectManager && Core::Graphics && Core::ResourceManager) Core::ObjectManager = new coreObjectManager();
 }
 
 coreTestEngine::~coreTestEngine()
 {
+    delete Core::ObjectManager;
+    Core::ObjectManager = nullptr;
     delete Core::ResourceManager;
     Core::ResourceManager = nullptr;
     delete Core::Input;
     Core::Input = nullptr;
+    delete Core::Graphics;
+    Core::Graphics = nullptr;
     delete Core::System;
     Core::System = nullptr;
     delete Core::Config;

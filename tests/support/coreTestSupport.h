@@ -49,8 +49,8 @@ private:
 };
 
 // Installs the engine singletons a test needs (log, configuration, optionally the window-bound
-// system and input interfaces and the resource manager) in a folder of its own, and removes
-// them again in the engine's order.
+// system and input interfaces, the graphics interface, the resource manager and the object
+// manager) in a folder of its own, and removes them again in the engine's order.
 class coreTestEngine final
 {
 public:
@@ -58,6 +58,8 @@ public:
     {
         bool system = false;
         bool resourceManager = false;
+        bool graphics = false;        // needs system
+        bool objectManager = false;   // needs graphics and resourceManager
         std::string config;   // text of "config.ini" before the start
     };
 

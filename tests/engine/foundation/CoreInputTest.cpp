@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreInput.h"
@@ -83,7 +85,9 @@ TEST(CoreInput, TypedCharacters)
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.typed);
-        Core::Input->ClearButtons();
+        // A character typed earlier in the frame never stays behind a non-ASCII one.
+        std::strcpy(text.text.text, "x");
+        Core::Input->ProcessEvent(text);
         std::strcpy(text.text.text, row.typed);
         Core::Input->ProcessEvent(text);
         EXPECT_EQ(Core::Input->GetKeyboardChar(), row.character);
@@ -111,11 +115,21 @@ TEST(CoreInput, OutOfRangeIndicesAreIgnored)
     finger.tfinger.fingerId = 5;
     SDL_Event negative = finger;
     negative.tfinger.fingerId = -1;
+    // Its low 32 bits alone would be finger 1.
+    SDL_Event wide = finger;
+    wide.tfinger.fingerId = (SDL_FingerID{1} << 32) + 1;
     SDL_Event joystick = {};
     joystick.type = SDL_JOYBUTTONDOWN;
     joystick.jbutton.button = 40;
 
-    Frame({key, button, finger, negative, joystick});
+    // The matching up events are checked the same way (an unchecked one writes out of bounds).
+    SDL_Event keyUp = key, buttonUp = button, fingerUp = wide, joystickUp = joystick;
+    keyUp.type = SDL_KEYUP;
+    buttonUp.type = SDL_MOUSEBUTTONUP;
+    fingerUp.type = SDL_FINGERUP;
+    joystickUp.type = SDL_JOYBUTTONUP;
+
+    Frame({key, button, finger, negative, wide, joystick, keyUp, buttonUp, fingerUp, joystickUp});
     EXPECT_EQ(Core::Input->GetLastKey(), 0);
     EXPECT_EQ(Core::Input->GetLastMouseButton(), -1);
     for (int i = 0; i < CORE_INPUT_FINGERS; ++i) EXPECT_FALSE(Core::Input->GetTouchButton(i, CORE_BUTTON_RAW));
@@ -237,4 +251,71 @@ TEST(CoreInput, FingersUseNormalisedCoordinates)
     EXPECT_EQ(Core::Input->GetTouchPressure(2), 0.5f);
     Core::Input->ClearButtons();
     EXPECT_EQ(Core::Input->GetTouchRelative(2), coreVector2());
+}
+
+TEST(CoreInput, JoystickEventsFindTheirEntryByInstanceId)
+{
+    coreTestEngine engine(Window());
+    // A joystick that came and went moves the next one's instance id away from its index.
+    const int gone = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    ASSERT_GE(gone, 0) << SDL_GetError();
+    ASSERT_EQ(SDL_JoystickDetachVirtual(gone), 0);
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(device);
+    ASSERT_NE(instance, device);
+
+    // A new input interface opens the joysticks present at its start, plus the empty entry.
+    delete Core::Input;
+    Core::Input = new CoreInput();
+    ASSERT_EQ(Core::Input->GetJoystickNum(), 2u);
+    EXPECT_TRUE(std::regex_search(engine.GetLog().Lines(), std::regex(R"(<span class="list">Joysticks and Gamepads found</span><ul>\n<li>.* <span class="data">&#40;[0-9a-f]{32}&#41;</span></li>\n</ul>)")))
+        << engine.GetLog().Lines();
+
+    SDL_Event button = {};
+    button.type = SDL_JOYBUTTONDOWN;
+    button.jbutton.which = instance;
+    button.jbutton.button = 3;
+    SDL_Event axis = {};
+    axis.type = SDL_JOYAXISMOTION;
+    axis.jaxis.which = device;   // the index, not an instance id: no joystick of that id exists
+    axis.jaxis.axis = 0;
+    axis.jaxis.value = 8000;
+    Frame({button, axis});
+
+    EXPECT_TRUE(Core::Input->GetJoystickButton(0u, 3, CORE_BUTTON_PRESS));
+    EXPECT_FALSE(Core::Input->GetJoystickButton(1u, 3, CORE_BUTTON_PRESS));
+    EXPECT_EQ(Core::Input->GetJoystickAxis(0u, 0), 0.0f);
+    EXPECT_EQ(Core::Input->GetJoystickAxis(1u, 0), 1.0f);
+}
+
+TEST(CoreInput, CursorImageFromAFileAndAFileThatDoesNotDecode)
+{
+    coreTestEngine::Options options = Window();
+    options.resourceManager = true;
+    coreTestEngine engine(options);
+
+    const std::string png = engine / "cursor.png";
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(image, nullptr);
+    SDL_FillRect(image, nullptr, 0xFF00FFFFu);
+    ASSERT_EQ(IMG_SavePNG(image, png.c_str()), 0);
+    SDL_FreeSurface(image);
+    coreWriteText(engine / "broken.png", "not an image at all");
+
+    SDL_Cursor* before = SDL_GetCursor();
+    Core::Input->SetCursorImage(png.c_str());
+    SDL_Cursor* made = SDL_GetCursor();
+    EXPECT_NE(made, before);
+
+    // Neither a broken nor a missing file changes the cursor, and the broken one says nothing.
+    const std::size_t linesBefore = engine.GetLog().Lines().size();
+    Core::Input->SetCursorImage((engine / "broken.png").c_str());
+    EXPECT_EQ(SDL_GetCursor(), made);
+    EXPECT_EQ(engine.GetLog().Lines().substr(linesBefore).find("<span class=\"warning\">"), std::string::npos);
+    Core::Input->SetCursorImage((engine / "missing.png").c_str());
+    EXPECT_EQ(SDL_GetCursor(), made);
+
+    Core::System->SetWindowIcon(png.c_str());
+    Core::System->SetWindowIcon((engine / "broken.png").c_str());
 }

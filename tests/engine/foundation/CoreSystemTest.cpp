@@ -101,7 +101,7 @@ TEST(CoreSystem, SingleDisplayModeSetsTheResolution)
 TEST(CoreSystem, FullscreenModeChoosesTheWindowFlags)
 {
     const struct { const char* value; Uint32 flag; } cases[] = {
-        {"0", 0u}, {"1", SDL_WINDOW_BORDERLESS}, {"2", SDL_WINDOW_FULLSCREEN}, {"7", 0u},
+        {"0", 0u}, {"1", SDL_WINDOW_BORDERLESS}, {"2", SDL_WINDOW_FULLSCREEN}, {"7", 0u}, {"258", 0u}, {"-254", 0u}, {"garbage", 0u},
     };
     for (const auto& row : cases)
     {
@@ -112,19 +112,21 @@ TEST(CoreSystem, FullscreenModeChoosesTheWindowFlags)
     }
 }
 
-TEST(CoreSystem, ClosingAnotherWindowKeepsTheProgramRunning)
+TEST(CoreSystem, ClosingAnotherWindowKeepsTheProgramAndThatWindow)
 {
     coreTestEngine engine(Window());
     SDL_Window* other = SDL_CreateWindow("other", 0, 0, 10, 10, SDL_WINDOW_HIDDEN);
     ASSERT_NE(other, nullptr);
 
+    // The pump never destroys a window it does not own: its owner still holds it.
     SDL_Event event = {};
     event.type = SDL_WINDOWEVENT;
     event.window.event = SDL_WINDOWEVENT_CLOSE;
     event.window.windowID = SDL_GetWindowID(other);
     SDL_PushEvent(&event);
     EXPECT_TRUE(Core::System->UpdateEvents());
-    EXPECT_EQ(SDL_GetWindowFromID(event.window.windowID), nullptr);
+    EXPECT_EQ(SDL_GetWindowFromID(event.window.windowID), other);
+    SDL_DestroyWindow(other);
 
     event.window.windowID = SDL_GetWindowID(Core::System->GetWindow());
     SDL_PushEvent(&event);

@@ -2,9 +2,11 @@
 // This program defines its own application object, so it runs apart from the other tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "engine/foundation/CoreApp.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreLog.h"
+#include "engine/foundation/coreResourceManager.h"
+#include "engine/graphics/CoreGraphics.h"
 #include "tests/support/coreTestSupport.h"
 
 namespace
@@ -25,6 +29,13 @@ struct coreTestApplication
     int framesToRun = 3;
     std::vector<std::string> calls;
     bool applicationSetDuringInit = true;
+
+    // Extra work of single tests: at the end of Init, in Move (with the frame's number from 0)
+    // and at the start of Exit.
+    std::function<void()> init;
+    std::function<void(int)> move;
+    std::function<void()> exit;
+    int frame = 0;
 };
 coreTestApplication g_app;
 
@@ -51,9 +62,9 @@ private:
     std::filesystem::path m_previous;
 };
 
-int RunEngine(int frames)
+int RunEngine(int frames, coreTestApplication application = {})
 {
-    g_app = coreTestApplication();
+    g_app = std::move(application);
     g_app.framesToRun = frames;
     Core::SetRandomSeed(7u);
     return Core::Run();
@@ -76,8 +87,13 @@ std::vector<std::string> InOrder(const std::string& text, const std::vector<std:
 
 void CoreApp::Setup()
 {
+    // Like the game, the set-up puts camera and view in place (a reset runs it again).
+    Core::Graphics->SetCamera(coreVector3(0.0f, -70.0f, 51.0f), coreVector3(0.0f, 70.0f, -51.0f), coreVector3(0.0f, 0.0f, 1.0f));
+    Core::Graphics->SetView(coreVector2(0.0f, 0.0f), 0.9599311f, 0.1f, 700.0f);
+
+    const bool initDone = std::find(g_app.calls.begin(), g_app.calls.end(), "Init") != g_app.calls.end();
     g_app.calls.push_back("Setup");
-    g_app.applicationSetDuringInit = g_app.applicationSetDuringInit && Core::Application == nullptr;
+    if (!initDone) g_app.applicationSetDuringInit = g_app.applicationSetDuringInit && Core::Application == nullptr;
 }
 
 void CoreApp::Init()
@@ -90,16 +106,20 @@ void CoreApp::Init()
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     }
+    if (g_app.init) g_app.init();
 }
 
 void CoreApp::Exit()
 {
+    if (g_app.exit) g_app.exit();
     g_app.calls.push_back("Exit");
 }
 
 void CoreApp::Move()
 {
     g_app.calls.push_back("Move");
+    if (g_app.move) g_app.move(g_app.frame);
+    ++g_app.frame;
     if (--g_app.framesToRun <= 0) Core::System->Quit();
 }
 
@@ -165,6 +185,20 @@ TEST(Core, DebugModeRules)
 
         EXPECT_EQ(loop.find("Logging level reduced") != std::string::npos, row.reduced);
         EXPECT_NE(loop.find("Skipped Frame"), std::string::npos);   // warnings pass either way
+        if (row.reduced)
+        {
+            // From the reduction to the shut-down's header the main thread writes only warnings and
+            // errors. The resource thread starts during start-up and may pass its level test just
+            // before the reduction, so its lines are not judged here.
+            const std::size_t reduced = log.find('\n', log.find("Logging level reduced"));
+            const std::size_t header = log.rfind('\n', shutDown);
+            for (std::size_t start = reduced + 1u; start < header; start = log.find('\n', start) + 1u)
+            {
+                const std::string line = log.substr(start, log.find('\n', start) - start);
+                if (line.find("<span class=\"thread2\">") != std::string::npos) continue;
+                EXPECT_NE(line.find("<span class=\"warning\">"), std::string::npos) << line;
+            }
+        }
         // Information lines of the shut-down are written again in full.
         EXPECT_NE(log.find("Object Manager destroyed", shutDown), std::string::npos);
         EXPECT_NE(folder.Config().find(row.saved), std::string::npos) << folder.Config();
@@ -207,4 +241,133 @@ TEST(CoreDeathTest, FatalStartLeavesTheConfigurationAndEndsWithMinusOne)
     EXPECT_EQ(folder.Config(), before);
     EXPECT_NE(folder.Log().find("<span class=\"error\">SDL could not be initialized"), std::string::npos);
     EXPECT_EQ(folder.Log().find("Shut Down"), std::string::npos);
+}
+
+namespace
+{
+class coreTestRelation final : public coreResourceRelation
+{
+public:
+    void Reset(bool init) override { calls += init ? "T" : "F"; }
+    std::string calls;
+};
+
+// What the engine keeps across a reset, read from the interfaces alive at the time.
+struct coreKeptState
+{
+    coreVector3 camPosition, camDirection, camOrientation;
+    coreMatrix4 camera, perspective;
+    coreVector4 resolution;
+    float fieldOfView = 0.0f, nearClip = 0.0f, farClip = 0.0f;
+    coreLight lights[CORE_GRAPHICS_LIGHTS];
+    float timeSpeeds[CORE_SYSTEM_TIMES] = {};
+    double totalTime = 0.0;
+    std::uint32_t frame = 0u;
+
+    static coreKeptState Read()
+    {
+        coreKeptState state;
+        state.camPosition = Core::Graphics->GetCamPosition();
+        state.camDirection = Core::Graphics->GetCamDirection();
+        state.camOrientation = Core::Graphics->GetCamOrientation();
+        state.camera = Core::Graphics->GetCamera();
+        state.perspective = Core::Graphics->GetPerspective();
+        state.resolution = Core::Graphics->GetResolution();
+        state.fieldOfView = Core::Graphics->GetFOV();
+        state.nearClip = Core::Graphics->GetNearClip();
+        state.farClip = Core::Graphics->GetFarClip();
+        for (int i = 0; i < CORE_GRAPHICS_LIGHTS; ++i) state.lights[i] = Core::Graphics->GetLight(static_cast<std::uint8_t>(i));
+        for (int i = 0; i < CORE_SYSTEM_TIMES; ++i) state.timeSpeeds[i] = Core::System->GetTimeSpeed(i);
+        state.totalTime = Core::System->GetTotalTime();
+        state.frame = Core::System->GetCurrentFrame();
+        return state;
+    }
+};
+
+void ExpectSameState(const coreKeptState& before, const coreKeptState& after)
+{
+    EXPECT_EQ(after.camPosition, before.camPosition);
+    EXPECT_EQ(after.camDirection, before.camDirection);
+    EXPECT_EQ(after.camOrientation, before.camOrientation);
+    // The matrices follow, so the values went in through the setters.
+    EXPECT_EQ(after.camera, before.camera);
+    EXPECT_EQ(after.perspective, before.perspective);
+    EXPECT_EQ(after.resolution, before.resolution);
+    EXPECT_EQ(after.fieldOfView, before.fieldOfView);
+    EXPECT_EQ(after.nearClip, before.nearClip);
+    EXPECT_EQ(after.farClip, before.farClip);
+    for (int i = 0; i < CORE_GRAPHICS_LIGHTS; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after.lights[i].position, before.lights[i].position);
+        EXPECT_EQ(after.lights[i].direction, before.lights[i].direction);
+        EXPECT_EQ(after.lights[i].value, before.lights[i].value);
+    }
+    for (int i = 0; i < CORE_SYSTEM_TIMES; ++i) EXPECT_EQ(after.timeSpeeds[i], before.timeSpeeds[i]);
+    EXPECT_EQ(after.totalTime, before.totalTime);
+    EXPECT_EQ(after.frame, before.frame);
+}
+}
+
+TEST(Core, ResetKeepsViewCameraLightsAndTimeAndTellsTheRelations)
+{
+    coreRunFolder folder("[System]\nDebugMode = on\n");
+    CoreSystem::SetFrameTimeSource([] { return 0.02f; });
+
+    std::unique_ptr<coreTestRelation> relation;
+    coreKeptState before, after;
+    std::uint32_t framesAtExit = 0u;
+    std::string relationCalls;
+
+    coreTestApplication application;
+    application.init = [&] { relation = std::make_unique<coreTestRelation>(); };
+    application.move = [&](int frame) {
+        if (frame != 3) return;
+
+        // State the game has built up by now, all of it different from what Setup sets.
+        Core::System->SetTimeSpeed(0, 0.5f);
+        Core::System->SetTimeSpeed(1, 0.0f);
+        Core::System->SetTimeSpeed(3, 2.5f);
+        Core::Graphics->SetCamera(coreVector3(1.0f, 2.0f, 3.0f), coreVector3(0.0f, 1.0f, 0.0f), coreVector3(0.0f, 0.0f, 1.0f));
+        Core::Graphics->SetView(coreVector2(0.0f, 0.0f), 1.2f, 0.5f, 300.0f);
+        Core::Graphics->SetLight(2u, coreVector4(1.0f, 2.0f, 3.0f, 4.0f), coreVector4(0.0f, 0.0f, 1.0f, 0.5f), coreVector4(0.1f, 0.2f, 0.3f, 1.0f));
+        before = coreKeptState::Read();
+        ASSERT_GT(before.totalTime, 0.0);
+
+        Core::Reset();
+        after = coreKeptState::Read();
+        relationCalls = relation->calls;
+    };
+    application.exit = [&] {
+        framesAtExit = Core::System->GetCurrentFrame();
+        relation.reset();
+    };
+    EXPECT_EQ(RunEngine(6, std::move(application)), 0);
+    CoreSystem::SetFrameTimeSource(nullptr);
+
+    ExpectSameState(before, after);
+    EXPECT_EQ(relationCalls, "FT");
+    // The frame count goes on from where it stood, over the frames after the reset.
+    EXPECT_EQ(framesAtExit, 6u);
+    EXPECT_EQ(std::count(g_app.calls.begin(), g_app.calls.end(), "Setup"), 2);
+
+    const std::vector<std::string> order = {"Reset started", "System Interface shut down", "<span class=\"header\">System Interface</span>",
+                                            "<span class=\"header\">Graphics Interface</span>", "<span class=\"header\">Input Interface</span>", "Reset finished"};
+    EXPECT_EQ(InOrder(folder.Log(), order), order);
+}
+
+TEST(Core, MainThreadRunsTheTasksOfAResourceThreadThatCannotStart)
+{
+    coreRunFolder folder;
+    int taskRuns = 0;
+    coreTestApplication application;
+    application.init = [&] { Core::ResourceManager->AttachFunction([&] { return ++taskRuns < 3 ? 1 : 0; }); };
+
+    // Set before the engine starts: no thread can get a stack of a terabyte.
+    SDL_SetHint(SDL_HINT_THREAD_STACK_SIZE, "1099511627776");
+    EXPECT_EQ(RunEngine(5, std::move(application)), 0);
+    SDL_SetHint(SDL_HINT_THREAD_STACK_SIZE, nullptr);
+
+    EXPECT_EQ(taskRuns, 3);
+    EXPECT_NE(folder.Log().find("Could not start thread <span class=\"data\">&#40;resource_thread&#41;</span>"), std::string::npos);
 }

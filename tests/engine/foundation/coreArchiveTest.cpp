@@ -35,24 +35,33 @@ std::string DataOf(coreFile* file)
     return std::string(reinterpret_cast<const char*>(file->GetData()), file->GetSize());
 }
 
-// The archive of the two files "a" (3 bytes) and "bc" (5 bytes).
-std::vector<std::uint8_t> TwoFileArchive()
+// An archive's bytes from its entries, with sizes and positions as written by hand, and the data.
+struct Entry
+{
+    std::string name;
+    std::uint32_t size, position;
+};
+std::vector<std::uint8_t> ArchiveBytes(const std::vector<Entry>& entries, const std::string& data)
 {
     std::vector<std::uint8_t> bytes;
     Put(bytes, 0x012F5B66u);
     Put(bytes, 1u);
-    Put(bytes, 2u);
-    Put(bytes, 1u);
-    Put(bytes, "a");
-    Put(bytes, 3u);
-    Put(bytes, 39u);
-    Put(bytes, 2u);
-    Put(bytes, "bc");
-    Put(bytes, 5u);
-    Put(bytes, 42u);
-    Put(bytes, "AAA");
-    Put(bytes, "BBBBB");
+    Put(bytes, static_cast<std::uint32_t>(entries.size()));
+    for (const Entry& entry : entries)
+    {
+        Put(bytes, static_cast<std::uint32_t>(entry.name.size()));
+        Put(bytes, entry.name);
+        Put(bytes, entry.size);
+        Put(bytes, entry.position);
+    }
+    Put(bytes, data);
     return bytes;
+}
+
+// The archive of the two files "a" (3 bytes) and "bc" (5 bytes).
+std::vector<std::uint8_t> TwoFileArchive()
+{
+    return ArchiveBytes({{"a", 3u, 39u}, {"bc", 5u, 42u}}, "AAABBBBB");
 }
 }
 
@@ -148,6 +157,59 @@ TEST(coreArchive, FailedSaveKeepsMemoryDataAndTheOldArchive)
     EXPECT_EQ(DataOf(archive.GetFile("bc")), "BBBBB");
 }
 
+TEST(coreArchive, FailedSaveElsewhereKeepsThePathTheFilesReadFrom)
+{
+    // Blocked either way: a folder where the temporary file goes, or where the archive goes.
+    for (const char* blocked : {"other.cfa.tmp", "other.cfa"})
+    {
+        SCOPED_TRACE(blocked);
+        coreTestLog log;
+        const std::string path = log.GetFolder() / "kept.cfa";
+        coreWriteBytes(path, TwoFileArchive());
+        std::filesystem::create_directory(log.GetFolder() / blocked);
+
+        coreArchive archive(path.c_str());
+        EXPECT_EQ(archive.Save((log.GetFolder() / "other").c_str()), CORE_FAILED_FILE);
+        EXPECT_EQ(archive.GetPath(), path);
+        EXPECT_EQ(archive.GetFile("a")->GetData(), nullptr);   // loaded for the save, released again
+        EXPECT_EQ(DataOf(archive.GetFile("a")), "AAA");
+        EXPECT_EQ(DataOf(archive.GetFile("bc")), "BBBBB");
+        EXPECT_NE(log.Lines().find("other.cfa&#41;</span> could not be saved"), std::string::npos) << log.Lines();
+    }
+}
+
+TEST(coreArchive, MemberWhoseDataIsGoneIsSavedAsZerosAndEmptyMembersAsNothing)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "two.cfa";
+    coreWriteBytes(path, TwoFileArchive());
+    coreArchive archive(path.c_str());
+    ASSERT_EQ(archive.AddFile(MemoryFile("e", "")), CORE_OK);
+
+    // The data of "bc" is cut away under the archive's feet.
+    std::vector<std::uint8_t> cut = TwoFileArchive();
+    cut.resize(42u);
+    coreWriteBytes(path, cut);
+
+    const std::string saved = log.GetFolder() / "saved.cfa";
+    ASSERT_EQ(archive.Save(saved.c_str()), CORE_OK);
+
+    const std::vector<std::uint8_t> expected = ArchiveBytes({{"a", 3u, 52u}, {"bc", 5u, 55u}, {"e", 0u, 60u}}, std::string("AAA") + std::string(5u, '\0'));
+    EXPECT_EQ(coreReadBytes(saved), expected);
+
+    const std::string lines = log.Lines();
+    const std::string warning = "could not be loaded into Archive";
+    const std::string gone = "File <span class=\"data\">&#40;bc&#41;</span> " + warning;
+    const std::size_t first = lines.find(gone);
+    EXPECT_NE(first, std::string::npos) << lines;
+    EXPECT_EQ(lines.find(warning, first + gone.size()), std::string::npos);   // none for the empty file
+
+    coreArchive again(saved.c_str());
+    ASSERT_EQ(again.GetNumFiles(), 3u);
+    EXPECT_EQ(again.GetFile("e")->GetSize(), 0u);
+    EXPECT_EQ(DataOf(again.GetFile("bc")), std::string(5u, '\0'));
+}
+
 TEST(coreArchive, AddAndRemove)
 {
     coreTestLog log;
@@ -164,7 +226,8 @@ TEST(coreArchive, AddAndRemove)
     EXPECT_NE(duplicate, nullptr);
     EXPECT_NE(log.Lines().find("already exists in Archive"), std::string::npos);
 
-    // A file that belongs to an archive already: refused without a warning.
+    // A file of another archive is not this one's to remove: refused without a warning. (Adding
+    // such a file cannot even be written, since an archive never hands its files' ownership out.)
     coreArchive other;
     auto owned = MemoryFile("free", "f");
     coreFile* borrowed = owned.get();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -181,16 +182,31 @@ TEST(coreConfig, FailedSaveKeepsTheOldFile)
 
 TEST(coreConfig, UnreadableFileIsNotOverwrittenWithDefaults)
 {
-    coreTestLog log;
-    const std::string path = log.GetFolder() / "config.ini";
-    std::filesystem::create_directory(path);
+    const struct { const char* name; std::function<void(const std::string&)> make; } cases[] = {
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"larger than any settings file", [](const std::string& path) { coreWriteText(path, "[System]\nWidth = 640\n" + std::string(17u << 20u, ';')); }},
+    };
+    for (const auto& row : cases)
     {
-        coreConfig config(path.c_str());
-        EXPECT_EQ(config.GetInt("System", "Width", 800), 800);
+        SCOPED_TRACE(row.name);
+        coreTestLog log;
+        const std::string path = log.GetFolder() / "config.ini";
+        row.make(path);
+        const auto before = std::filesystem::status(path).type();
+        const std::uintmax_t size = std::filesystem::is_regular_file(path) ? std::filesystem::file_size(path) : 0u;
+        {
+            coreConfig config(path.c_str());
+            EXPECT_EQ(config.GetInt("System", "Width", 800), 800);
+        }
+        EXPECT_EQ(std::filesystem::status(path).type(), before);
+        if (size)
+        {
+            EXPECT_EQ(std::filesystem::file_size(path), size);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        EXPECT_NE(log.Lines().find("could not be loaded"), std::string::npos);
+        EXPECT_NE(log.Lines().find("was not saved"), std::string::npos);
     }
-    EXPECT_TRUE(std::filesystem::is_directory(path));
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-    EXPECT_NE(log.Lines().find("was not saved"), std::string::npos);
 }
 
 TEST(coreConfig, GarbageFilesGiveDefaults)

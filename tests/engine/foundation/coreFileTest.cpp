@@ -120,6 +120,19 @@ TEST(coreFile, FailedSaveKeepsAMemoryFileInMemory)
     ASSERT_NE(file.GetData(), nullptr);
     EXPECT_EQ(std::memcmp(file.GetData(), "precious", 8u), 0);
     EXPECT_NE(log.Lines().find("could not be saved"), std::string::npos);
+    EXPECT_EQ(file.GetPath(), "memory");
+
+    // A disk file still names the file its data comes from, so it can load it again.
+    const std::string original = log.GetFolder() / "original";
+    coreWriteText(original, "on disk");
+    coreFile disk(original.c_str());
+    std::filesystem::create_directory(log.GetFolder() / "blocked-too");
+    EXPECT_EQ(disk.Save((log.GetFolder() / "blocked-too").c_str()), CORE_FAILED_FILE);
+    EXPECT_EQ(disk.GetPath(), original);
+    disk.ReleaseData();
+    ASSERT_EQ(disk.LoadData(), CORE_OK);
+    EXPECT_EQ(std::memcmp(disk.GetData(), "on disk", 7u), 0);
+    EXPECT_NE(log.Lines().find("Couldn't rename"), std::string::npos) << log.Lines();
 
     coreFile empty("nothing", nullptr, 0u);
     EXPECT_EQ(empty.Save((log.GetFolder() / "x").c_str()), CORE_BAD_STATE);

@@ -1,11 +1,14 @@
 // Tests of language files and translation binding.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreLanguage.h"
+#include "engine/foundation/coreResourceManager.h"
 #include "tests/support/coreTestSupport.h"
 
 namespace
@@ -44,6 +47,11 @@ public:
 };
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The language keeps the addresses of bound members, so a copied or moved object would leave
+// bindings to the old one behind.
+static_assert(!std::is_copy_constructible_v<coreTestTranslated> && !std::is_copy_assignable_v<coreTestTranslated>);
+static_assert(!std::is_move_constructible_v<coreTestTranslated> && !std::is_move_assignable_v<coreTestTranslated>);
 }
 
 TEST(coreLanguage, Parsing)
@@ -66,15 +74,35 @@ TEST(coreLanguage, Parsing)
     }
 }
 
-TEST(coreLanguage, MissingEmptyAndBinaryFilesLeaveAnEmptyTable)
+TEST(coreLanguage, UnreadableFilesWarnAndLeaveTheTableAsItWas)
 {
     coreTestEngine engine(ManagerOnly());
-    coreLanguage missing((engine / "none.lng").c_str());
-    EXPECT_EQ(missing.GetNumTexts(), 0u);
-    EXPECT_NE(engine.GetLog().Lines().find("could not be opened"), std::string::npos);
-
+    coreWriteText(engine / "en.lng", "$TITLE=Start");
     coreWriteText(engine / "empty.lng", "");
-    EXPECT_EQ(coreLanguage((engine / "empty.lng").c_str()).GetNumTexts(), 0u);
+    coreWriteText(engine / "shrinking.lng", "$TITLE=Kept for a moment");
+
+    const struct { const char* name; std::function<void()> afterLookup; } cases[] = {
+        {"missing.lng", [] {}},
+        {"empty.lng", [] {}},
+        // Found with its size, then cut short before its data is read.
+        {"shrinking.lng", [&] { coreWriteText(engine / "shrinking.lng", "$T"); }},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string path = engine / row.name;
+        Core::ResourceManager->RetrieveFile(path.c_str());
+        row.afterLookup();
+
+        coreLanguage fresh(path.c_str());
+        EXPECT_EQ(fresh.GetNumTexts(), 0u);
+
+        coreLanguage loaded((engine / "en.lng").c_str());
+        EXPECT_EQ(loaded.Load(path.c_str()), CORE_FAILED_FILE);
+        EXPECT_EQ(loaded.GetText("TITLE"), "Start");
+        EXPECT_EQ(loaded.GetPath(), engine / "en.lng");
+        EXPECT_NE(engine.GetLog().Lines().find("Language <span class=\"data\">&#40;" + path + "&#41;</span> could not be loaded"), std::string::npos);
+    }
 
     coreWriteText(engine / "binary.lng", std::string("\x00\xFF$\x00=\x01\x02$$==", 11));
     coreLanguage binary((engine / "binary.lng").c_str());

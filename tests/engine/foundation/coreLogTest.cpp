@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -90,11 +91,13 @@ TEST(coreLog, MarkupInInsertedTextIsEscaped)
     Core::Log->ListAdd("<b>%s.%s:</b> %s", "Game", "Name", "<script>alert(1)</script> & more");
     Core::Log->ListEnd();
     Core::Log->Warning("%5.3s|%-4d|%x|%%|%c|%lu|%.2f", "abcdef", 7, 255u, 'q', 12ul, 1.5);
+    Core::Log->Warning("%*d|%.*s|%.*s|%zu|%lld", -4, 3, 2, "xyz", -1, "<all>", std::size_t{9}, -5ll);
     Core::Log->Header("<i>");
 
     const std::string lines = log.Lines();
     EXPECT_NE(lines.find(R"(<li><b>Game.Name:</b> &lt;script&gt;alert<span class="data">&#40;1&#41;</span>&lt;/script&gt; &amp; more</li>)"), std::string::npos) << lines;
     EXPECT_NE(lines.find("  abc|7   |ff|%|q|12|1.50"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("3   |xy|&lt;all&gt;|9|-5"), std::string::npos) << lines;
     EXPECT_NE(lines.find(R"(<span class="header">&lt;i&gt;</span>)"), std::string::npos) << lines;
 }
 
@@ -187,4 +190,30 @@ TEST(coreLogDeathTest, ErrorWritesTheLineShowsTheTextAndEndsWithMinusOne)
     EXPECT_EXIT(Core::Log->Error("silent"), testing::ExitedWithCode(255), "fatal box: silent");
     EXPECT_EQ(log.Lines().find("silent"), std::string::npos);
     coreLog::SetFatalHook(nullptr);
+}
+
+namespace
+{
+std::string g_exitMarker;
+}
+
+TEST(coreLogDeathTest, ErrorOnAnotherThreadEndsAtOnceWithoutExitHandlers)
+{
+    coreTestLog log;
+    g_exitMarker = log.GetFolder() / "exit handlers ran";
+    coreLog::SetFatalHook(RecordFatal);
+    EXPECT_EXIT(
+        {
+            // A normal exit would run this (and the static destructors) while the main thread
+            // still works; the fatal end must not.
+            std::atexit([] { coreWriteText(g_exitMarker, "ran"); });
+            SDL_Thread* thread = SDL_CreateThread([](void*) -> int { Core::Log->Error("Resource context could not be assigned to resource thread (SDL: %s)", "none"); }, "resource_thread", nullptr);
+            SDL_WaitThread(thread, nullptr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(255), "fatal box: Resource context could not be assigned");
+    coreLog::SetFatalHook(nullptr);
+
+    EXPECT_FALSE(coreUtility::FileExists(g_exitMarker.c_str()));
+    EXPECT_TRUE(std::regex_search(log.Lines(), std::regex(R"(<span class="thread2">\[\d{4}\]</span> <span class="error">Resource context could not be assigned)"))) << log.Lines();
 }

@@ -349,3 +349,40 @@ TEST(coreResourceManager, LoadsMayLookUpFilesWhileThePassHoldsTheHandleLock)
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->GetSize(), 6u);
 }
+
+namespace
+{
+// A resource that holds a pointer to another handle, as a program holds its shaders.
+class coreTestHolder final : public coreResource
+{
+public:
+    coreStatus Load(coreFile*) override { return CORE_OK; }
+    coreStatus Unload() override { return CORE_OK; }
+    void Hold(coreResourceHandle* handle) { m_held = coreTestPtr(handle); }
+
+private:
+    coreTestPtr m_held;
+};
+}
+
+TEST(coreResourceManager, DestroyingTheManagerReleasesPointersBetweenResourcesSafely)
+{
+    // Whatever the order in which the manager deletes resources, one may still let go of a
+    // handle whose own resource is gone already; a ready handle (no file, not automatic) is
+    // the kind that such a release would unload.
+    for (const bool heldFirst : {true, false})
+    {
+        SCOPED_TRACE(heldFirst ? "held handle registered first" : "holder registered first");
+        coreTestEngine engine(ManagerOnly());
+        coreResourceHandle* held = heldFirst ? Core::ResourceManager->Load<coreTestResource>("held", false, nullptr) : nullptr;
+        coreResourceHandle* holder = Core::ResourceManager->Load<coreTestHolder>("holder", true, nullptr);
+        if (!heldFirst) held = Core::ResourceManager->Load<coreTestResource>("held", false, nullptr);
+        static_cast<coreTestHolder*>(holder->resource.get())->Hold(held);
+        static_cast<coreTestResource*>(held->resource.get())->Load(nullptr);
+        ASSERT_EQ(held->status.load(), CORE_OK);
+
+        // Private resources go after the named ones.
+        coreResourcePtr<coreTestHolder> privateHolder = Core::ResourceManager->LoadNew<coreTestHolder>();
+        privateHolder->Hold(held);
+    }
+}

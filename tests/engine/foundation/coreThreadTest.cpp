@@ -172,3 +172,80 @@ TEST(coreResourceManager, ResourceThreadRunsTasksAndPassesEachFrame)
     Core::ResourceManager->StopThread();
     EXPECT_TRUE(Core::ResourceManager->RunsOnMainThread());
 }
+
+namespace
+{
+class coreCountingResource final : public coreResource
+{
+public:
+    coreStatus Load(coreFile*) override
+    {
+        ++loads;
+        loaded = true;
+        return CORE_OK;
+    }
+    coreStatus Unload() override
+    {
+        if (!loaded) return CORE_BAD_STATE;
+        loaded = false;
+        return CORE_OK;
+    }
+    std::atomic<int> loads = 0;
+    std::atomic<bool> loaded = false;
+};
+
+class coreCountingRelation final : public coreResourceRelation
+{
+public:
+    void Reset(bool init) override { calls += init ? "T" : "F"; }
+    std::string calls;
+};
+}
+
+TEST(coreResourceManager, ResetStopsTheRunningResourceThreadBeforeItUnloads)
+{
+    coreTestEngine::Options options = Window();
+    options.resourceManager = true;
+    coreTestEngine engine(options);
+
+    coreResourceHandle* handle = Core::ResourceManager->Load<coreCountingResource>("counted", true, nullptr);
+    auto* resource = static_cast<coreCountingResource*>(handle->resource.get());
+    coreResourcePtr<coreCountingResource> pointer(handle);
+    coreCountingRelation relation;
+
+    Core::ResourceManager->StartThread();
+    ASSERT_TRUE(WaitFor([&] { return resource->loaded.load(); }));
+
+    // A reset comes in the middle of the run, after the thread's latest pass.
+    NextFrame();
+    SDL_Delay(20u);
+    Core::ResourceManager->Reset(false);
+    EXPECT_FALSE(Core::ResourceManager->IsActive());
+    EXPECT_EQ(relation.calls, "F");
+    EXPECT_FALSE(resource->loaded.load());
+    EXPECT_EQ(handle->status.load(), CORE_PENDING);
+
+    // Without a resource context the thread stays down; the main thread's passes load again.
+    Core::ResourceManager->Reset(true);
+    EXPECT_EQ(relation.calls, "FT");
+    EXPECT_TRUE(Core::ResourceManager->RunsOnMainThread());
+    Core::ResourceManager->UpdateResources();
+    EXPECT_TRUE(resource->loaded.load());
+    EXPECT_EQ(resource->loads.load(), 2);
+}
+
+TEST(coreResourceManager, ThreadThatCannotStartLeavesItsWorkToTheMainThread)
+{
+    coreTestEngine::Options options = Window();
+    options.resourceManager = true;
+    coreTestEngine engine(options);
+
+    // No system can give a thread a stack of a terabyte.
+    SDL_SetHint(SDL_HINT_THREAD_STACK_SIZE, "1099511627776");
+    EXPECT_EQ(Core::ResourceManager->StartThread(), nullptr);
+    SDL_SetHint(SDL_HINT_THREAD_STACK_SIZE, nullptr);
+
+    EXPECT_TRUE(Core::ResourceManager->RunsOnMainThread());
+    EXPECT_NE(engine.GetLog().Lines().find("Could not start thread <span class=\"data\">&#40;resource_thread&#41;</span> <span class=\"data\">&#40;SDL:"), std::string::npos)
+        << engine.GetLog().Lines();
+}

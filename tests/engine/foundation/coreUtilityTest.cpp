@@ -139,7 +139,9 @@ TEST(coreUtility, BuildOptionTestSeesOnlyDefinedOptions)
 
 TEST(coreUtility, DateAndTime)
 {
-    EXPECT_STREQ(coreUtility::FormatDateTime(""), "");
+    // Through a variable, since the compiler's format check rightly warns of an empty literal.
+    const std::string empty;
+    EXPECT_EQ(coreUtility::FormatDateTime(empty.c_str()), empty.c_str());
     const std::string date = coreUtility::FormatDateTime("%Y-%m-%d");
     EXPECT_EQ(date.size(), 10u);
 
@@ -217,6 +219,23 @@ TEST(coreUtility, FileExistsAndWorkingFolder)
     EXPECT_EQ(std::string(coreUtility::WorkingFolder()), std::filesystem::canonical(folder.GetPath()).string() + "/");
     EXPECT_EQ(coreUtility::ChangeFolder("no/such/folder"), CORE_FAILED_SYSTEM);
     std::filesystem::current_path(previous);
+}
+
+TEST(coreUtility, WorkingFolderTooLongForTheRingIsReportedNotUsed)
+{
+    coreTestLog log;
+    coreTestFolder folder;
+    std::string deep = folder.GetPath();
+    while (deep.size() < CORE_PRINT_RING_SIZE) deep += "/" + std::string(40u, 'd');
+    std::filesystem::create_directories(deep);
+
+    const std::filesystem::path previous = std::filesystem::current_path();
+    ASSERT_EQ(coreUtility::ChangeFolder(deep.c_str()), CORE_OK);
+    const std::string working = coreUtility::WorkingFolder();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(working, "");
+    EXPECT_NE(log.Lines().find("Working folder is too long to be used"), std::string::npos);
 }
 
 TEST(coreUtility, ExecutablePathAndName)

@@ -1,0 +1,25 @@
+// Vertex stage of "default_2d_program": the unit quad through the object's screen-view matrix
+// (a row vector times the matrix, sent untransposed), with texture coordinates that put the
+// texture's first row at the quad's top edge, scaled and shifted by the texture parameters.
+#if __VERSION__ >= 130
+    #define DEFAULT_2D_IN in
+    #define DEFAULT_2D_OUT out
+#else
+    #define DEFAULT_2D_IN attribute
+    #define DEFAULT_2D_OUT varying
+#endif
+
+DEFAULT_2D_IN vec3 a_v3RawPosition;
+DEFAULT_2D_OUT vec2 v_v2TexCoord;
+
+uniform mat3 u_m3ScreenView;
+uniform vec4 u_v4TexParam;
+
+void main()
+{
+    vec3 v3Screen = u_m3ScreenView * vec3(a_v3RawPosition.xy, 1.0);
+    gl_Position = vec4(v3Screen.xy, 0.0, 1.0);
+
+    vec2 v2Corner = vec2(0.5 + a_v3RawPosition.x, 0.5 - a_v3RawPosition.y);
+    v_v2TexCoord = v2Corner * u_v4TexParam.xy + u_v4TexParam.zw;
+}

@@ -1,0 +1,240 @@
+// The client's trophy cache: fetches, the display order, secret and hidden trophies, and the
+// trophy cache file that keeps the last trophies reply for the next start.
+#include "online/gjAPI.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "online/gjFiles.h"
+#include "online/gjReply.h"
+
+namespace
+{
+bool PassesFilter(const gjTrophy& trophy, int achieved)
+{
+    if (achieved > 0) return trophy.IsAchieved();
+    if (achieved < 0) return !trophy.IsAchieved();
+    return true;
+}
+
+void StoreList(std::vector<int>* list, const int* ids, int count)
+{
+    if (count <= 0 || !ids) return;
+    list->assign(ids, ids + count);
+}
+}
+
+gjAPI::gjInterTrophy::gjInterTrophy(gjAPI* api, gjNetwork* network)
+: m_cacheState(GJ_TROPHY_CACHE_FETCH)
+, m_api(api)
+, m_network(network)
+{
+    m_sortOrder.reserve(32u);
+    m_secretList.reserve(32u);
+    m_hiddenList.reserve(32u);
+
+    gjRecord notFound;
+    notFound["id"] = "0";
+    notFound["title"] = "NOT FOUND";
+    notFound["difficulty"] = "Bronze";
+    notFound["image_url"] = network->ServiceRoot() + "/img/trophy-bronze-1.jpg";
+    m_trophies[0] = std::make_unique<gjTrophy>(notFound, api);
+
+    LoadCacheFile();
+}
+
+gjAPI::gjInterTrophy::~gjInterTrophy() = default;
+
+gjTrophy* gjAPI::gjInterTrophy::GetTrophy(int id)
+{
+    if ((m_api->IsConnected() || m_cacheState != GJ_TROPHY_CACHE_FETCH) && m_trophies.size() < 2u)
+    {
+        m_network->WaitFor(2);
+        if (m_trophies.size() < 2u)
+        {
+            gjTrophyList fetched;
+            FetchTrophies(0, &fetched);
+        }
+    }
+
+    const auto found = m_trophies.find(id);
+    return (found != m_trophies.end()) ? found->second.get() : m_trophies[0].get();
+}
+
+int gjAPI::gjInterTrophy::FetchTrophies(int achieved, gjTrophyList* out, std::unique_ptr<gjNetwork::sOutput<gjTrophyList>> output)
+{
+    if (m_api->IsConnected() && m_cacheState != GJ_TROPHY_CACHE_FETCHED) m_cacheState = GJ_TROPHY_CACHE_FETCH;
+    if (!m_api->IsConnected() && m_cacheState == GJ_TROPHY_CACHE_FETCH) return GJ_NO_USER;
+
+    // A trophies reply on its way may fill the cache within the second.
+    if (out && m_trophies.size() < 2u) m_network->WaitFor(1);
+
+    if (m_cacheState != GJ_TROPHY_CACHE_FETCH && m_trophies.size() > 1u)
+    {
+        gjTrophyList list;
+        CopyFromCache(achieved, &list);
+        if (out)
+            out->insert(out->end(), list.begin(), list.end());
+        else if (output)
+            output->Execute(list);
+        return GJ_OK;
+    }
+
+    const std::string request = "/trophies/?game_id=" + m_api->GameIdText() + m_api->UserQuery();
+    void* filter = reinterpret_cast<void*>(static_cast<std::intptr_t>(achieved));
+    return m_network->SendAndProcess<gjInterTrophy, gjTrophyList>(request, out != nullptr, this, &gjInterTrophy::ProcessTrophies, filter, out, std::move(output));
+}
+
+int gjAPI::gjInterTrophy::ReadCache(int achieved, gjTrophyList* out)
+{
+    if (m_trophies.size() < 2u) return GJ_NO_DATA;
+    if (out) CopyFromCache(achieved, out);
+    return GJ_OK;
+}
+
+int gjAPI::gjInterTrophy::CopyFromCache(int achieved, gjTrophyList* out)
+{
+    gjTrophyList ordered;
+    ordered.reserve(m_trophies.size());
+    for (const int id : m_sortOrder)
+    {
+        const auto found = m_trophies.find(id);
+        if (found == m_trophies.end() || std::find(ordered.begin(), ordered.end(), found->second.get()) != ordered.end()) continue;
+        ordered.push_back(found->second.get());
+    }
+    for (const auto& entry : m_trophies)
+    {
+        if (entry.first == 0 || std::find(ordered.begin(), ordered.end(), entry.second.get()) != ordered.end()) continue;
+        ordered.push_back(entry.second.get());
+    }
+
+    for (gjTrophy* trophy : ordered)
+    {
+        if (PassesFilter(*trophy, achieved)) out->push_back(trophy);
+    }
+    return GJ_OK;
+}
+
+int gjAPI::gjInterTrophy::ProcessTrophies(const std::string& reply, void* processorData, gjTrophyList* out)
+{
+    std::vector<gjRecord> items;
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse trophies") != GJ_OK) return GJ_API_FAILED;
+
+    SaveCacheFile(reply);
+    if (m_cacheState == GJ_TROPHY_CACHE_FETCH) m_cacheState = GJ_TROPHY_CACHE_FETCHED;
+
+    for (const gjRecord& item : items)
+    {
+        auto trophy = std::make_unique<gjTrophy>(item, m_api);
+        // An item without an id (a reply that lists no trophy) must not overwrite trophy 0,
+        // which stands for every unknown id.
+        if (trophy->GetId() == 0) continue;
+
+        auto& cached = m_trophies[trophy->GetId()];
+        if (cached)
+            *cached = *trophy;
+        else
+            cached = std::move(trophy);
+    }
+    ApplyLists();
+
+    if (m_trophies.size() < 2u) return GJ_NO_DATA;
+    if (out) CopyFromCache(static_cast<int>(reinterpret_cast<std::intptr_t>(processorData)), out);
+    return GJ_OK;
+}
+
+void gjAPI::gjInterTrophy::SetSortOrder(const int* ids, int count)
+{
+    StoreList(&m_sortOrder, ids, count);
+    ApplyLists();
+}
+
+void gjAPI::gjInterTrophy::SetSecretList(const int* ids, int count)
+{
+    StoreList(&m_secretList, ids, count);
+    ApplyLists();
+}
+
+void gjAPI::gjInterTrophy::SetHiddenList(const int* ids, int count)
+{
+    StoreList(&m_hiddenList, ids, count);
+    ApplyLists();
+}
+
+void gjAPI::gjInterTrophy::ResetCache(bool full)
+{
+    if (!full)
+    {
+        m_cacheState = GJ_TROPHY_CACHE_ONLY;
+        return;
+    }
+
+    std::vector<int> ids;
+    for (const auto& entry : m_trophies)
+    {
+        if (entry.first != 0) ids.push_back(entry.first);
+    }
+    for (const int id : ids) RemoveTrophy(id);
+    m_cacheState = GJ_TROPHY_CACHE_FETCH;
+}
+
+void gjAPI::gjInterTrophy::SaveCacheFile(const std::string& reply)
+{
+    if (m_cacheState != GJ_TROPHY_CACHE_FETCH) return;
+
+    std::FILE* file = std::fopen(GJ_CACHE_FILE, "wb");
+    if (!file) return;
+    std::fputs(GJ_CACHE_HEADER, file);
+    std::fputc('\n', file);
+    std::fwrite(reply.data(), 1u, reply.size(), file);
+    std::fclose(file);
+}
+
+void gjAPI::gjInterTrophy::LoadCacheFile()
+{
+    if (m_cacheState != GJ_TROPHY_CACHE_FETCH) return;
+
+    std::string text;
+    if (!ReadFileText(GJ_CACHE_FILE, &text)) return;
+
+    const std::string reply = ExtractCachedReply(text);
+    if (reply.empty()) return;
+
+    // Nobody is connected yet, so the trophies come back without achieved texts.
+    m_cacheState = GJ_TROPHY_CACHE_ONLY;
+    ProcessTrophies(reply, nullptr, nullptr);
+}
+
+void gjAPI::gjInterTrophy::ApplyLists()
+{
+    for (auto& entry : m_trophies)
+    {
+        entry.second->SetSortIndex(0);
+        entry.second->SetSecret(false);
+    }
+    for (std::size_t i = 0u; i < m_sortOrder.size(); ++i)
+    {
+        const auto found = m_trophies.find(m_sortOrder[i]);
+        if (found != m_trophies.end()) found->second->SetSortIndex(static_cast<int>(i) + 1);
+    }
+    for (const int id : m_secretList)
+    {
+        const auto found = m_trophies.find(id);
+        if (found != m_trophies.end()) found->second->SetSecret(true);
+    }
+    for (const int id : m_hiddenList)
+    {
+        if (id != 0) RemoveTrophy(id);
+    }
+}
+
+void gjAPI::gjInterTrophy::RemoveTrophy(int id)
+{
+    const auto found = m_trophies.find(id);
+    if (found == m_trophies.end()) return;
+
+    // A pending award request points at the trophy; it ends before the trophy does.
+    m_network->CancelTarget(found->second.get());
+    m_trophies.erase(id);
+}

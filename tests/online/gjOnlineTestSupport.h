@@ -1,0 +1,78 @@
+// Shared set-up of the online client's tests: a fresh working folder, a stand-in service, a
+// replaceable clock, and helpers that drive the client until something happened.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "online/gjAPI.h"
+#include "online/gjErrorLog.h"
+#include "tests/online/gjStandInService.h"
+#include "tests/support/coreTestSupport.h"
+
+// The key the stand-in checks signatures with; tests never use the build's key.
+constexpr const char* GJ_TEST_KEY = "0123456789abcdef0123456789abcdef";
+constexpr int GJ_TEST_GAME = 18996;
+
+// Short limits so that failing transfers end within a test's time.
+constexpr long GJ_TEST_CONNECT_MS = 1000;
+constexpr long GJ_TEST_TRANSFER_MS = 1500;
+
+// Runs each test in a fresh working folder (with a "data" folder, as the game has) next to a
+// stand-in service, with the client's error list emptied.
+class gjOnlineTest : public ::testing::Test
+{
+protected:
+    gjOnlineTest();
+    ~gjOnlineTest() override;
+
+    // A client pointed at the stand-in (or at another root), on the test clock.
+    std::unique_ptr<gjAPI> MakeApi(int gameId = 0, const std::string& root = std::string(), const std::string& key = GJ_TEST_KEY);
+    gjConnection MakeConnection(const std::string& root = std::string());
+
+    // Updates the client until the condition holds or about three seconds have passed.
+    static bool Pump(gjAPI* api, const std::function<bool()>& condition, int timeoutMs = 3000);
+    // Updates until the stand-in has received this many requests.
+    bool PumpUntilRequests(gjAPI* api, std::size_t count);
+    // Updates until nothing is pending.
+    static bool Drain(gjAPI* api, int timeoutMs = 3000);
+    // Drives a login that the stand-in accepts, then the prefetches it starts.
+    void LogIn(gjAPI* api, const std::string& name = "Rock Star", const std::string& token = "token-1");
+
+    // The error list without the time stamps, oldest first.
+    static std::vector<std::string> LoggedMessages();
+    std::string LogFileText() const;
+    std::string ClosedRoot() const;
+
+    coreTestFolder m_folder;
+    std::filesystem::path m_previousFolder;
+    gjStandInService m_service;
+    // The client's clock: each reading returns m_now and then adds m_step.
+    std::int64_t m_now;
+    std::int64_t m_step;
+    // The transfer limit of the clients made after it is set.
+    long m_transferTimeoutMs;
+};
+
+// An object whose members are bound as outputs; it records every call.
+template <typename T>
+class gjRecorder
+{
+public:
+    void Receive(const T& result, void* data)
+    {
+        m_results.push_back(result);
+        m_data.push_back(data);
+    }
+    std::vector<T> m_results;
+    std::vector<void*> m_data;
+};
+
+// A trophies reply body for the ids given, titled "Trophy <id>".
+std::string gjTrophiesBody(const std::vector<int>& ids, const std::string& achievedId = std::string());

@@ -1,0 +1,252 @@
+// The stand-in service. Each connection is served on a thread of its own, so that delayed and
+// hanging answers never hold the others up; every answer closes its connection.
+#include "tests/online/gjStandInService.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "online/gjMd5.h"
+
+namespace
+{
+constexpr const char* API_BASE = "/api/game/v1";
+constexpr int POLL_STEP_MS = 20;
+
+int OpenLoopbackSocket(int* port, bool listening)
+{
+    const int handle = socket(AF_INET, SOCK_STREAM, 0);
+    if (handle < 0) return -1;
+    const int yes = 1;
+    setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    if (bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || (listening && listen(handle, 64) != 0) ||
+        getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        close(handle);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return handle;
+}
+
+void SendAll(int socket, const std::string& text)
+{
+    std::size_t sent = 0u;
+    while (sent < text.size())
+    {
+        const ssize_t written = send(socket, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (written <= 0) return;
+        sent += static_cast<std::size_t>(written);
+    }
+}
+
+std::size_t ContentLength(const std::string& head)
+{
+    for (const char* name : {"\r\nContent-Length:", "\r\ncontent-length:"})
+    {
+        const std::size_t found = head.find(name);
+        if (found != std::string::npos) return static_cast<std::size_t>(std::strtoul(head.c_str() + found + std::char_traits<char>::length(name), nullptr, 10));
+    }
+    return 0u;
+}
+}
+
+gjStandInService::gjStandInService(std::string privateKey)
+: m_privateKey(std::move(privateKey))
+, m_listenSocket(-1)
+, m_stop(false)
+{
+    int port = 0;
+    m_listenSocket = OpenLoopbackSocket(&port, true);
+    m_root = "http://127.0.0.1:" + std::to_string(port);
+    m_acceptThread = std::thread(&gjStandInService::AcceptLoop, this);
+}
+
+gjStandInService::~gjStandInService()
+{
+    m_stop = true;
+    m_acceptThread.join();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        connections.swap(m_connections);
+    }
+    for (std::thread& connection : connections) connection.join();
+    if (m_listenSocket >= 0) close(m_listenSocket);
+}
+
+void gjStandInService::SetReply(const std::string& path, Script script)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_replies[path] = std::move(script);
+}
+
+void gjStandInService::QueueReply(const std::string& path, Script script)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_queued[path].push_back(std::move(script));
+}
+
+std::vector<gjStandInService::Request> gjStandInService::Requests() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests;
+}
+
+std::vector<gjStandInService::Request> gjStandInService::Requests(const std::string& path) const
+{
+    std::vector<Request> matching;
+    for (const Request& request : Requests())
+    {
+        if (request.m_path == path) matching.push_back(request);
+    }
+    return matching;
+}
+
+std::vector<std::string> gjStandInService::RequestSet() const
+{
+    std::vector<std::string> set;
+    for (const Request& request : Requests()) set.push_back(request.m_path + "?" + request.m_query);
+    std::sort(set.begin(), set.end());
+    return set;
+}
+
+void gjStandInService::ClearRequests()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_requests.clear();
+}
+
+int gjStandInService::ClosedPort()
+{
+    int port = 0;
+    const int handle = OpenLoopbackSocket(&port, false);
+    if (handle >= 0) close(handle);
+    return port;
+}
+
+void gjStandInService::AcceptLoop()
+{
+    while (!m_stop && m_listenSocket >= 0)
+    {
+        pollfd ready = {m_listenSocket, POLLIN, 0};
+        if (poll(&ready, 1, POLL_STEP_MS) <= 0) continue;
+
+        const int connection = accept(m_listenSocket, nullptr, nullptr);
+        if (connection < 0) continue;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_connections.emplace_back(&gjStandInService::Serve, this, connection);
+    }
+}
+
+void gjStandInService::Serve(int socket)
+{
+    // Read the head, then as many body bytes as it announces.
+    std::string data;
+    std::size_t headEnd = std::string::npos;
+    std::size_t wanted = 0u;
+    char buffer[4096];
+    while (!m_stop)
+    {
+        if (headEnd == std::string::npos)
+        {
+            headEnd = data.find("\r\n\r\n");
+            if (headEnd != std::string::npos) wanted = headEnd + 4u + ContentLength(data.substr(0u, headEnd));
+        }
+        if (headEnd != std::string::npos && data.size() >= wanted) break;
+        if (!WaitOrStop(socket, POLL_STEP_MS)) continue;
+        const ssize_t got = recv(socket, buffer, sizeof(buffer), 0);
+        if (got <= 0)
+        {
+            close(socket);
+            return;
+        }
+        data.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (m_stop)
+    {
+        close(socket);
+        return;
+    }
+
+    Request request;
+    const std::size_t methodEnd = data.find(' ');
+    const std::size_t targetEnd = data.find(' ', methodEnd + 1u);
+    request.m_method = data.substr(0u, methodEnd);
+    const std::string target = data.substr(methodEnd + 1u, targetEnd - methodEnd - 1u);
+    request.m_body = data.substr(headEnd + 4u);
+
+    // The signature is the last parameter: MD5 of the URL in front of it and the private key.
+    const std::size_t signature = target.rfind("&signature=");
+    const std::string signedPart = target.substr(0u, signature);
+    request.m_signatureValid = (signature != std::string::npos) && target.substr(signature + 11u) == ComputeMd5Hex(m_root + signedPart + m_privateKey);
+
+    const std::size_t question = signedPart.find('?');
+    std::string path = signedPart.substr(0u, question);
+    if (path.rfind(API_BASE, 0u) == 0u) path.erase(0u, std::char_traits<char>::length(API_BASE));
+    request.m_path = path;
+    request.m_query = (question == std::string::npos) ? std::string() : signedPart.substr(question + 1u);
+
+    const bool valid = request.m_signatureValid;
+    const Script script = valid ? NextScript(path) : Script{gjReplyBody({{"success", "false"}, {"message", "The signature you entered for the request is invalid."}})};
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_requests.push_back(std::move(request));
+    }
+
+    if (script.m_action == Action::Hang)
+    {
+        // Until the client gives up or the service stops.
+        while (!m_stop)
+        {
+            if (WaitOrStop(socket, POLL_STEP_MS) && recv(socket, buffer, sizeof(buffer), 0) <= 0) break;
+        }
+    }
+    else if (script.m_action == Action::Reply)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(script.m_delayMs);
+        while (!m_stop && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(script.m_body.size()) + "\r\nConnection: close\r\n\r\n" + script.m_body);
+    }
+    close(socket);
+}
+
+gjStandInService::Script gjStandInService::NextScript(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto queued = m_queued.find(path);
+    if (queued != m_queued.end() && !queued->second.empty())
+    {
+        Script script = std::move(queued->second.front());
+        queued->second.pop_front();
+        return script;
+    }
+    const auto standing = m_replies.find(path);
+    if (standing != m_replies.end()) return standing->second;
+    return Script{gjReplyBody({{"success", "false"}, {"message", "Unknown request " + path}})};
+}
+
+bool gjStandInService::WaitOrStop(int socket, int milliseconds) const
+{
+    pollfd ready = {socket, POLLIN, 0};
+    return poll(&ready, 1, milliseconds) > 0;
+}
+
+std::string gjReplyBody(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    std::string body;
+    for (const auto& pair : pairs) body += pair.first + ":\"" + pair.second + "\"\n";
+    return body;
+}

@@ -1,0 +1,258 @@
+// Tests of the trophy cache, its cache file and trophy awards against the stand-in service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "online/gjFiles.h"
+#include "tests/online/gjOnlineTestSupport.h"
+
+namespace
+{
+using gjTrophyListRecorder = gjRecorder<gjTrophyList>;
+using gjTrophyRecorder = gjRecorder<gjTrophy*>;
+
+// The game's display order and secret trophies.
+const std::vector<int> ORDER = {4666, 4635, 8325, 8327, 8326, 4665, 4637, 8328, 8329, 4636, 4667, 8330, 4638, 8331, 4671};
+const std::vector<int> SECRET = {4666, 4635, 8325, 8327};
+
+std::vector<int> Ids(const gjTrophyList& trophies)
+{
+    std::vector<int> ids;
+    for (const gjTrophy* trophy : trophies) ids.push_back(trophy->GetId());
+    return ids;
+}
+}
+
+class gjTrophyTest : public gjOnlineTest
+{
+protected:
+    void WriteCacheFile(const std::string& reply) { coreWriteText(m_folder / GJ_CACHE_FILE, std::string(GJ_CACHE_HEADER) + "\n" + reply); }
+
+    gjTrophyListRecorder m_lists;
+    gjTrophyRecorder m_awards;
+};
+
+TEST_F(gjTrophyTest, CacheFileGivesTheTrophiesBeforeAnyLogin)
+{
+    std::vector<int> byId = ORDER;
+    std::sort(byId.begin(), byId.end());
+    WriteCacheFile(gjTrophiesBody(byId, "4666"));
+    auto api = MakeApi();
+    gjAPI::gjInterTrophy* trophies = api->Trophies();
+    trophies->SetSortOrder(ORDER.data(), static_cast<int>(ORDER.size()));
+    trophies->SetSecretList(SECRET.data(), static_cast<int>(SECRET.size()));
+
+    EXPECT_EQ(trophies->GetCacheState(), GJ_TROPHY_CACHE_ONLY);
+    gjTrophyList list;
+    ASSERT_EQ(trophies->ReadCache(0, &list), GJ_OK);
+    EXPECT_EQ(Ids(list), ORDER);
+    for (const gjTrophy* trophy : list) EXPECT_FALSE(trophy->IsAchieved()) << trophy->GetId();   // nobody was connected
+    EXPECT_EQ(list[0]->GetSortIndex(), 1);
+    EXPECT_EQ(list[14]->GetSortIndex(), 15);
+    EXPECT_TRUE(list[3]->IsSecret());
+    EXPECT_FALSE(list[4]->IsSecret());
+    EXPECT_EQ(list[4]->GetTitle(), "Trophy 8326");
+    EXPECT_EQ(list[4]->GetDescription(), "Do thing 8326");
+
+    // Logged out, the fetch is served at once from what the file gave.
+    EXPECT_EQ(trophies->FetchTrophies(0, nullptr, &m_lists, &gjTrophyListRecorder::Receive, nullptr), GJ_OK);
+    ASSERT_EQ(m_lists.m_results.size(), 1u);
+    EXPECT_EQ(Ids(m_lists.m_results[0]), ORDER);
+    EXPECT_TRUE(m_service.Requests().empty());
+}
+
+TEST_F(gjTrophyTest, CacheFileReadingToleratesBlankLinesLongLinesAndNoFinalLineFeed)
+{
+    const std::string longDescription(3000u, 'd');
+    WriteCacheFile("\n\nsuccess:\"true\"\r\n\r\nid:\"5\"\ntitle:\"Five\"\ndescription:\"" + longDescription + "\"\n\nid:\"6\"\ntitle:\"Six\"");
+    auto api = MakeApi();
+    gjTrophyList list;
+    ASSERT_EQ(api->Trophies()->ReadCache(0, &list), GJ_OK);
+    ASSERT_EQ(Ids(list), (std::vector<int>{5, 6}));
+    EXPECT_EQ(list[0]->GetDescription(), longDescription);
+    EXPECT_EQ(list[1]->GetTitle(), "Six");
+}
+
+TEST_F(gjTrophyTest, MissingOrEmptyCacheFilesLeaveOnlyTrophyZero)
+{
+    for (const char* content : {static_cast<const char*>(nullptr), "", "[TROPHY]\n", "[TROPHY]\n\n\n"})
+    {
+        SCOPED_TRACE(content ? content : "(missing)");
+        std::filesystem::remove(GJ_CACHE_FILE);
+        if (content) coreWriteText(GJ_CACHE_FILE, content);
+        auto api = MakeApi();
+        EXPECT_EQ(api->Trophies()->GetCacheState(), GJ_TROPHY_CACHE_FETCH);
+        EXPECT_EQ(api->Trophies()->ReadCache(0, nullptr), GJ_NO_DATA);
+        EXPECT_EQ(api->Trophies()->FetchTrophies(0, nullptr, &m_lists, &gjTrophyListRecorder::Receive, nullptr), GJ_NO_USER);
+        EXPECT_TRUE(m_lists.m_results.empty());
+    }
+}
+
+TEST_F(gjTrophyTest, TheFirstTrophiesReplyOfALoginIsWrittenAndReadBack)
+{
+    const std::string first = gjTrophiesBody({1, 2, 3}, "2");
+    m_service.SetReply("/trophies/", first);
+    {
+        auto api = MakeApi();
+        LogIn(api.get());
+        EXPECT_EQ(api->Trophies()->GetCacheState(), GJ_TROPHY_CACHE_FETCHED);
+        EXPECT_EQ(coreReadText(m_folder / GJ_CACHE_FILE), "[TROPHY]\n" + first);
+        EXPECT_TRUE(api->Trophies()->GetTrophy(2)->IsAchieved());
+        EXPECT_EQ(api->Trophies()->GetTrophy(2)->GetAchieved(), "2 days ago");
+
+        // A second reply in the same login updates the cache but not the file.
+        gjTrophyList list;
+        ASSERT_EQ(api->Trophies()->ProcessTrophies(gjTrophiesBody({1, 2, 3, 4}), nullptr, &list), GJ_OK);
+        EXPECT_EQ(Ids(list), (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(coreReadText(m_folder / GJ_CACHE_FILE), "[TROPHY]\n" + first);
+    }
+    auto next = MakeApi();
+    gjTrophyList list;
+    ASSERT_EQ(next->Trophies()->ReadCache(0, &list), GJ_OK);
+    EXPECT_EQ(Ids(list), (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(list[1]->IsAchieved());
+}
+
+TEST_F(gjTrophyTest, FetchesOncePerLoginAndFiltersByAchievement)
+{
+    m_service.SetReply("/trophies/", gjTrophiesBody({1, 2, 3}, "2"));
+    auto api = MakeApi();
+    LogIn(api.get(), "Rock Star", "t+k");
+    ASSERT_EQ(m_service.Requests("/trophies/").size(), 1u);
+    EXPECT_EQ(m_service.Requests("/trophies/")[0].m_query, "game_id=0&username=Rock%20Star&user_token=t%2Bk");
+
+    const struct { int filter; std::vector<int> ids; } cases[] = {{0, {1, 2, 3}}, {1, {2}}, {-1, {1, 3}}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.filter);
+        gjTrophyList list;
+        EXPECT_EQ(api->Trophies()->FetchTrophies(row.filter, &list), GJ_OK);
+        EXPECT_EQ(Ids(list), row.ids);
+    }
+    EXPECT_EQ(m_service.Requests("/trophies/").size(), 1u);
+}
+
+// Equal texts with other filters are separate requests, so each caller gets its own filter.
+TEST_F(gjTrophyTest, PendingFetchesWithOtherFiltersAreNotShared)
+{
+    m_service.SetReply("/trophies/", gjStandInService::Script{gjTrophiesBody({1, 2, 3}, "2"), 100});
+    auto api = MakeApi();
+    ASSERT_EQ(api->SendLogin(false, "Rock Star", "t+k", true, nullptr), GJ_OK);
+    gjTrophyListRecorder all, achieved;
+    ASSERT_EQ(api->Trophies()->FetchTrophies(0, nullptr, &all, &gjTrophyListRecorder::Receive, nullptr), GJ_OK);
+    ASSERT_EQ(api->Trophies()->FetchTrophies(1, nullptr, &achieved, &gjTrophyListRecorder::Receive, nullptr), GJ_OK);
+    ASSERT_TRUE(Pump(api.get(), [&] { return !all.m_results.empty() && !achieved.m_results.empty(); }));
+    EXPECT_EQ(Ids(all.m_results[0]), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Ids(achieved.m_results[0]), std::vector<int>{2});
+}
+
+TEST_F(gjTrophyTest, GetTrophyFetchesBlockingWhenNothingIsCached)
+{
+    auto api = MakeApi();
+    m_service.SetReply("/trophies/", gjTrophiesBody({1, 2}));
+    ASSERT_EQ(api->SendLogin(false, "Rock Star", "t+k", true, nullptr), GJ_OK);
+
+    // The login's own trophies fetch is still pending: the lookup waits for it.
+    EXPECT_EQ(api->Trophies()->GetTrophy(2)->GetTitle(), "Trophy 2");
+    EXPECT_EQ(m_service.Requests("/trophies/").size(), 1u);
+
+    const gjTrophy* unknown = api->Trophies()->GetTrophy(99);
+    EXPECT_EQ(unknown->GetId(), 0);
+    EXPECT_EQ(unknown->GetTitle(), "NOT FOUND");
+    EXPECT_EQ(unknown->GetImageUrl(), m_service.Root() + "/img/trophy-bronze-1.jpg");
+}
+
+TEST_F(gjTrophyTest, GetTrophyWithoutUserOrCacheDoesNotWait)
+{
+    auto api = MakeApi();
+    EXPECT_EQ(api->Trophies()->GetTrophy(1)->GetTitle(), "NOT FOUND");
+    EXPECT_TRUE(m_service.Requests().empty());
+}
+
+TEST_F(gjTrophyTest, AReplyWithoutTrophiesKeepsTrophyZero)
+{
+    auto api = MakeApi();
+    EXPECT_EQ(api->Trophies()->ProcessTrophies(gjReplyBody({{"success", "true"}}), nullptr, nullptr), GJ_NO_DATA);
+    EXPECT_EQ(api->Trophies()->GetTrophy(0)->GetTitle(), "NOT FOUND");
+    EXPECT_EQ(api->Trophies()->ProcessTrophies("", nullptr, nullptr), GJ_API_FAILED);
+    EXPECT_EQ(LoggedMessages().back(), "API Error: could not parse trophies");
+}
+
+TEST_F(gjTrophyTest, DifficultyValues)
+{
+    const struct { const char* difficulty; int value; } cases[] = {{"Bronze", 1}, {"Silver", 2}, {"Gold", 3}, {"Platinum", 4}, {"gold", 0}, {"", 0}, {"Diamond", 0}};
+    auto api = MakeApi();
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.difficulty);
+        gjRecord item;
+        item["id"] = "3";
+        if (*row.difficulty) item["difficulty"] = row.difficulty;
+        EXPECT_EQ(gjTrophy(item, api.get()).GetDifficultyValue(), row.value);
+    }
+}
+
+TEST_F(gjTrophyTest, AwardsGoToTheServiceOnceAndOnlySuccessReachesTheOutput)
+{
+    m_service.SetReply("/trophies/", gjTrophiesBody({1, 2, 3}, "2"));
+    auto api = MakeApi();
+    LogIn(api.get(), "Rock Star", "t+k");
+    gjTrophy* won = api->Trophies()->GetTrophy(2);
+    gjTrophy* first = api->Trophies()->GetTrophy(1);
+    gjTrophy* third = api->Trophies()->GetTrophy(3);
+
+    EXPECT_EQ(won->Achieve(false, &m_awards, &gjTrophyRecorder::Receive, nullptr), GJ_DECLINED);
+
+    m_service.QueueReply("/trophies/add-achieved/", {gjReplyBody({{"success", "true"}})});
+    m_service.QueueReply("/trophies/add-achieved/", {gjReplyBody({{"success", "false"}, {"message", "Already achieved"}})});
+    ASSERT_EQ(first->Achieve(false, &m_awards, &gjTrophyRecorder::Receive, reinterpret_cast<void*>(1)), GJ_OK);
+    ASSERT_TRUE(Drain(api.get()));
+    ASSERT_EQ(third->Achieve(false, &m_awards, &gjTrophyRecorder::Receive, reinterpret_cast<void*>(3)), GJ_OK);
+    ASSERT_TRUE(Drain(api.get()));
+
+    EXPECT_EQ(m_awards.m_results, std::vector<gjTrophy*>{first});
+    EXPECT_EQ(first->GetAchieved(), "now");
+    EXPECT_FALSE(third->IsAchieved());
+    EXPECT_EQ(LoggedMessages().back(), "API Error: could not parse trophy");
+    const auto awards = m_service.Requests("/trophies/add-achieved/");
+    ASSERT_EQ(awards.size(), 2u);
+    EXPECT_EQ(awards[0].m_query, "game_id=0&username=Rock%20Star&user_token=t%2Bk&trophy_id=1");
+
+    m_service.SetReply("/trophies/add-achieved/", gjReplyBody({{"success", "true"}}));
+    EXPECT_EQ(third->Achieve(true, &m_awards, &gjTrophyRecorder::Receive, nullptr), GJ_OK);
+    EXPECT_TRUE(third->IsAchieved());
+    EXPECT_EQ(m_awards.m_results.size(), 1u);
+}
+
+TEST_F(gjTrophyTest, AwardsWhileLoggedOutStayLocal)
+{
+    WriteCacheFile(gjTrophiesBody({1, 2}));
+    auto api = MakeApi();
+    gjTrophy* trophy = api->Trophies()->GetTrophy(1);
+    EXPECT_EQ(trophy->Achieve(false, &m_awards, &gjTrophyRecorder::Receive, nullptr), GJ_NO_USER);
+    EXPECT_EQ(trophy->GetAchieved(), "now");
+    EXPECT_EQ(trophy->Achieve(false, &m_awards, &gjTrophyRecorder::Receive, nullptr), GJ_DECLINED);
+    EXPECT_TRUE(m_awards.m_results.empty());
+    EXPECT_TRUE(m_service.Requests().empty());
+}
+
+TEST_F(gjTrophyTest, HiddenTrophiesLeaveTheCacheAndTheirPendingAwardsEnd)
+{
+    m_service.SetReply("/trophies/", gjTrophiesBody({1, 2, 3}));
+    auto api = MakeApi();
+    LogIn(api.get());
+    m_service.SetReply("/trophies/add-achieved/", gjStandInService::Script{"", 0, gjStandInService::Action::Hang});
+    ASSERT_EQ(api->Trophies()->GetTrophy(2)->Achieve(false, &m_awards, &gjTrophyRecorder::Receive, nullptr), GJ_OK);
+    ASSERT_EQ(api->Network()->PendingCount(), 1);
+
+    const int hidden[] = {2, 0};
+    api->Trophies()->SetHiddenList(hidden, 2);
+    EXPECT_EQ(api->Network()->PendingCount(), 0);
+    gjTrophyList list;
+    ASSERT_EQ(api->Trophies()->ReadCache(0, &list), GJ_OK);
+    EXPECT_EQ(Ids(list), (std::vector<int>{1, 3}));
+    EXPECT_EQ(api->Trophies()->GetTrophy(0)->GetTitle(), "NOT FOUND");
+    EXPECT_TRUE(m_awards.m_results.empty());
+}
