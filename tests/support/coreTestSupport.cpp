@@ -13,6 +13,7 @@
 #include "engine/foundation/coreConfig.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreResourceManager.h"
+#include "engine/graphics/CoreGraphics.h"
 
 coreTestFolder::coreTestFolder()
 {
@@ -82,6 +83,7 @@ coreTestEngine::coreTestEngine(const Options& options)
     if (options.system)
     {
         Core::System = new CoreSystem();
+        if (options.graphics) Core::Graphics = new CoreGraphics();
         Core::Input = new CoreInput();
     }
     if (options.resourceManager) Core::ResourceManager = new coreResourceManager();
@@ -93,6 +95,8 @@ coreTestEngine::~coreTestEngine()
     Core::ResourceManager = nullptr;
     delete Core::Input;
     Core::Input = nullptr;
+    delete Core::Graphics;
+    Core::Graphics = nullptr;
     delete Core::System;
     Core::System = nullptr;
     delete Core::Config;

@@ -49,14 +49,15 @@ private:
 };
 
 // Installs the engine singletons a test needs (log, configuration, optionally the window-bound
-// system and input interfaces and the resource manager) in a folder of its own, and removes
-// them again in the engine's order.
+// system and input interfaces, the graphics interface and the resource manager) in a folder of
+// its own, and removes them again in the engine's order.
 class coreTestEngine final
 {
 public:
     struct Options
     {
         bool system = false;
+        bool graphics = false;   // needs system; created right after it, as the engine does
         bool resourceManager = false;
         std::string config;   // text of "config.ini" before the start
     };
