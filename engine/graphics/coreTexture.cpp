@@ -126,7 +126,10 @@ void coreTexture::Create(std::uint32_t width, std::uint32_t height, std::uint32_
     m_format = format;
     m_type = type;
 
-    glGenTextures(1, &m_texture);
+    // A name from glGenTextures has no object until it is first bound to a target, and
+    // glBindTextureUnit cannot do that: with direct state access the object is made at once.
+    if (GLEW_ARB_direct_state_access) glCreateTextures(GL_TEXTURE_2D, 1, &m_texture);
+    else glGenTextures(1, &m_texture);
     // A new name may equal one a cache still holds for a deleted texture: always bind.
     t_units.Refresh();
     BindUnit(0u, m_texture);

@@ -121,6 +121,13 @@ void main()
     OUTPUT_COLOR = SAMPLE_2D(u_as2Texture2D[0], v_v2TexCoord) * u_v4Color;
 }
 )");
+    coreWriteText("data/shaders/plain.frag", R"(
+uniform vec4 u_v4Color;
+void main()
+{
+    OUTPUT_COLOR = u_v4Color;
+}
+)");
     // Colours from the view and the first light, to prove that both blocks (or their plain
     // uniforms) reach the shader: red = width / 2048, green = light 0's value red.
     coreWriteText("data/shaders/blocks.frag", R"(
@@ -156,6 +163,7 @@ coreGLTestEngine::coreGLTestEngine(const coreGLTestOptions& options)
 
 coreGLTestEngine::~coreGLTestEngine()
 {
+    if (std::getenv("VELLUNOR_DUMP_LOG")) std::fprintf(stderr, "%s\n", Log().c_str());
     std::filesystem::current_path(m_previous);
 }
 
