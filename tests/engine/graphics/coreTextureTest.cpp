@@ -466,6 +466,8 @@ TEST(coreTexture, NameReusedByTheOtherThreadIsBoundForReal)
         glBindTexture(target, name);
     });
     Core::ResourceManager->AttachFunction([=] {
+        // Uploads from memory, so that the texture's own deletion is the only one.
+        const coreGLFlag flag(CORE_GL_FLAG(ARB_pixel_buffer_object), false);
         texture->Unload();
         glFinish();
         texture->Create(1u, 1u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
