@@ -345,7 +345,7 @@ TEST(coreDataBuffer, NameReusedByTheOtherThreadIsBoundForReal)
         step->store(2);
         return 0;
     });
-    ASSERT_TRUE(engine.FramesUntil([&] { return step->load() == 2; }));
+    ASSERT_TRUE(engine.CountFramesUntil([&] { return step->load() == 2; }));
     ASSERT_EQ(buffer->GetBuffer(), name);
 
     coreDataBuffer::Bind(GL_ARRAY_BUFFER, buffer->GetBuffer());

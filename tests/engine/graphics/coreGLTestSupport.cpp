@@ -193,6 +193,17 @@ bool coreGLTestEngine::FramesUntil(const std::function<bool()>& condition)
     return condition();
 }
 
+bool coreGLTestEngine::CountFramesUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 2000; ++i)
+    {
+        if (condition()) return true;
+        Core::System->UpdateTime();
+        SDL_Delay(1u);
+    }
+    return condition();
+}
+
 void coreGLTestEngine::WaitForResourceThread()
 {
     auto ran = std::make_shared<std::atomic<bool>>(false);

@@ -59,6 +59,9 @@ public:
     void Frame();
     // Runs frames until the condition holds; false when it still fails after a generous bound.
     bool FramesUntil(const std::function<bool()>& condition);
+    // Advances only the frame count until the condition holds, so the resource thread runs while
+    // the main thread stays in the middle of its frame (nothing is unbound or swapped).
+    bool CountFramesUntil(const std::function<bool()>& condition);
     // Waits until the resource thread has finished its set-up and run at least one frame, so
     // that no later set-up rewrites the GL entry points of a test double.
     void WaitForResourceThread();

@@ -476,7 +476,7 @@ TEST(coreTexture, NameReusedByTheOtherThreadIsBoundForReal)
         step->store(2);
         return 0;
     });
-    ASSERT_TRUE(engine.FramesUntil([&] { return step->load() == 2; }));
+    ASSERT_TRUE(engine.CountFramesUntil([&] { return step->load() == 2; }));
     ASSERT_EQ(texture->GetTexture(), name);
 
     coreTexture::Enable(0u, texture.get());
