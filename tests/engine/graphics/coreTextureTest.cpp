@@ -154,6 +154,37 @@ TEST(coreTexture, DecodeRefusesWhatIsNoImage)
     EXPECT_EQ(coreTexture::Decode(valid.data(), 0u, "png"), nullptr);
 }
 
+// The seeds of the texture fuzz target decode as their README says.
+TEST(coreTexture, ShippedSeedsDecodeToTheirKinds)
+{
+    const struct { const char* file; int width, height, channels; Bytes first; } seeds[] = {
+        {"rgb_3x2.png", 3, 2, 3, {1, 2, 3}},
+        {"rgba_4x4.png", 4, 4, 4, {0, 0, 128, 255}},
+        {"rgb_16bit.png", 1, 2, 3, {0x12, 0x56, 0x9A}},
+        {"rgb_key.png", 2, 1, 4, {10, 20, 30, 0}},
+        {"grey_1bit.png", 5, 1, 3, {255, 255, 255}},
+        {"grey_16bit.png", 2, 2, 3, {0xAB, 0xAB, 0xAB}},
+        {"grey_alpha.png", 2, 1, 4, {10, 10, 10, 20}},
+        {"palette_4bit.png", 3, 1, 3, {4, 5, 6}},
+        {"palette_transparent.png", 2, 2, 4, {10, 20, 30, 0}},
+        {"palette_translucent.png", 2, 1, 4, {10, 20, 30, 128}},
+    };
+    for (const auto& seed : seeds)
+    {
+        SCOPED_TRACE(seed.file);
+        const Bytes file = coreReadBytes(std::string(VELLUNOR_TEST_DATA "/textures/") + seed.file);
+        ASSERT_FALSE(file.empty());
+        SDL_Surface* surface = coreTexture::Decode(file.data(), static_cast<std::uint32_t>(file.size()), "png");
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->w, seed.width);
+        EXPECT_EQ(surface->h, seed.height);
+        EXPECT_EQ(surface->format->BytesPerPixel, seed.channels);
+        const Bytes rows = Rows(surface);
+        EXPECT_EQ(Bytes(rows.begin(), rows.begin() + seed.channels), seed.first);
+        SDL_FreeSurface(surface);
+    }
+}
+
 // The texture holds exactly the decoded pixels, rows read by the surface's pitch, with the
 // internal format that fits.
 TEST(coreTexture, LoadUploadsEveryKindExactly)
