@@ -2,10 +2,10 @@
 // rings and their plain-uniform fallback, the end of the frame and screenshots.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -142,6 +142,18 @@ void ExpectQuadrants(const Image& image)
     {
         EXPECT_EQ(image.At(x, y), colour) << "at " << x << "," << y;
     }
+}
+
+// "screenshot_" + date (8 digits) + "_" + time (6 digits) + ".png".
+bool IsScreenshotName(const std::string& name)
+{
+    const std::string pattern = "screenshot_dddddddd_dddddd.png";
+    if (name.size() != pattern.size()) return false;
+    for (std::size_t i = 0u; i < name.size(); ++i)
+    {
+        if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != pattern[i]) return false;
+    }
+    return true;
 }
 
 void PressPrintScreen()
@@ -471,7 +483,7 @@ TEST(CoreGraphics, PrintScreenKeyWritesTheFrameAsPng)
         ASSERT_TRUE(engine.FramesUntil([] { return Screenshots().size() == 1u; }));
 
         const std::string name = Screenshots()[0];
-        EXPECT_TRUE(std::regex_match(name, std::regex(R"(screenshot_20\d{6}_\d{6}\.png)"))) << name;
+        EXPECT_TRUE(IsScreenshotName(name)) << name;
         // Finished writing once it decodes.
         Image image;
         engine.FramesUntil([&] { return (image = ReadPng("screenshots/" + name)).width != 0; });

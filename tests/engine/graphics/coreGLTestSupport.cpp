@@ -163,7 +163,6 @@ coreGLTestEngine::coreGLTestEngine(const coreGLTestOptions& options)
 
 coreGLTestEngine::~coreGLTestEngine()
 {
-    if (std::getenv("VELLUNOR_DUMP_LOG")) std::fprintf(stderr, "%s\n", Log().c_str());
     std::filesystem::current_path(m_previous);
 }
 

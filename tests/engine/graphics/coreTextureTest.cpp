@@ -315,25 +315,23 @@ TEST(coreTexture, LoadFinishesBehindItsFence)
 
 TEST(coreTexture, AnisotropyFollowsTheConfigurationWithinTheDriversRange)
 {
+    coreGLTestEngine engine;
+    if (!GLEW_EXT_texture_filter_anisotropic) GTEST_SKIP() << "no anisotropic filtering";
     GLfloat maximum = 0.0f;
-    {
-        coreGLTestEngine probe;
-        if (!GLEW_EXT_texture_filter_anisotropic) GTEST_SKIP() << "no anisotropic filtering";
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
-    }
-    const struct { const char* line; float expected; } cases[] = {
-        {"TextureFilter = 16", std::min(16.0f, maximum)}, {"", std::min(4.0f, maximum)}, {"TextureFilter = 1000", maximum}, {"TextureFilter = 0", 1.0f}, {"TextureFilter = -3", 1.0f},
-    };
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+
+    // Every creation reads the value again; the first finds it missing and writes 4 back.
+    const struct { int value; float expected; } cases[] = {{-1, std::min(4.0f, maximum)}, {16, std::min(16.0f, maximum)}, {1000, maximum}, {0, 1.0f}, {-3, 1.0f}};
     for (const auto& row : cases)
     {
-        SCOPED_TRACE(row.line);
-        coreGLTestEngine engine(coreGLTestOptions().Graphics(row.line));
+        SCOPED_TRACE(row.value);
+        if (row.value != -1) Core::Config->SetInt("Graphics", "TextureFilter", row.value);
         coreTexture mipmapped, plain;
         mipmapped.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, true);
         plain.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
         EXPECT_FLOAT_EQ(Anisotropy(mipmapped), row.expected);
         EXPECT_FLOAT_EQ(Anisotropy(plain), 1.0f);
-        if (!*row.line)
+        if (row.value == -1)
         {
             ASSERT_EQ(Core::Config->Save(), CORE_OK);
             EXPECT_NE(engine.Config().find("TextureFilter = 4"), std::string::npos);
