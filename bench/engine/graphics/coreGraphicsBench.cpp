@@ -95,8 +95,17 @@ std::vector<std::uint8_t> EncodePng(int width, int height, bool alpha)
     return bytes;
 }
 
-// One frame's graphics work without drawing: the camera and a light move, both blocks go into
-// their next ring slots (or, without uniform buffers, only mark the resend), and the frame ends.
+// The camera and a light move a step, and both blocks go into their next ring slots (or, without
+// uniform buffers, only mark the resend).
+void SendMovedBlocks(float step)
+{
+    Core::Graphics->SetCamera(coreVector3(step, 0.0f, 10.0f), coreVector3(0.0f, 0.0f, -1.0f), coreVector3(0.0f, 1.0f, 0.0f));
+    Core::Graphics->SetLight(0u, coreVector4(step, 1.0f, 0.0f, 1.0f), coreVector4(0.0f, 0.0f, -1.0f, 1.0f), coreVector4(1.0f, 1.0f, 1.0f, 1.0f));
+    Core::Graphics->SendTransformation();
+    Core::Graphics->SendAmbient();
+}
+
+// One frame's graphics work without drawing: the blocks move and are sent, and the frame ends.
 void UpdateScreenWithRings(benchmark::State& state)
 {
     const BenchEngine engine;
@@ -104,10 +113,7 @@ void UpdateScreenWithRings(benchmark::State& state)
     for (auto _ : state)
     {
         step += 0.01f;
-        Core::Graphics->SetCamera(coreVector3(step, 0.0f, 10.0f), coreVector3(0.0f, 0.0f, -1.0f), coreVector3(0.0f, 1.0f, 0.0f));
-        Core::Graphics->SetLight(0u, coreVector4(step, 1.0f, 0.0f, 1.0f), coreVector4(0.0f, 0.0f, -1.0f, 1.0f), coreVector4(1.0f, 1.0f, 1.0f, 1.0f));
-        Core::Graphics->SendTransformation();
-        Core::Graphics->SendAmbient();
+        SendMovedBlocks(step);
         Core::Graphics->UpdateScreen();
     }
     glFinish();
@@ -128,10 +134,7 @@ void UniformRingWrites(benchmark::State& state)
     for (auto _ : state)
     {
         step += 0.01f;
-        Core::Graphics->SetCamera(coreVector3(step, 0.0f, 10.0f), coreVector3(0.0f, 0.0f, -1.0f), coreVector3(0.0f, 1.0f, 0.0f));
-        Core::Graphics->SetLight(0u, coreVector4(step, 1.0f, 0.0f, 1.0f), coreVector4(0.0f, 0.0f, -1.0f, 1.0f), coreVector4(1.0f, 1.0f, 1.0f, 1.0f));
-        Core::Graphics->SendTransformation();
-        Core::Graphics->SendAmbient();
+        SendMovedBlocks(step);
     }
     glFinish();
 }

@@ -21,6 +21,20 @@ public:
 private:
     coreGLSpy<&__glewClientWaitSync> m_spy;
 };
+
+// A context with fences and one fence set.
+class coreSyncFence : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!GLEW_ARB_sync) GTEST_SKIP() << "no fences on this context";
+        ASSERT_TRUE(m_sync.Create());
+    }
+
+    coreGLTestEngine m_engine;
+    coreSync m_sync;
+};
 }
 
 TEST(coreSync, CheckWithoutFenceIsBadState)
@@ -49,12 +63,9 @@ TEST(coreSync, CreateWhilePendingKeepsTheOldFence)
     EXPECT_EQ(deletes.GetCount(), 1);
 }
 
-TEST(coreSync, UnsignalledFenceStaysPendingUntilItSignals)
+TEST_F(coreSyncFence, UnsignalledFenceStaysPendingUntilItSignals)
 {
-    coreGLTestEngine engine;
-    if (!GLEW_ARB_sync) GTEST_SKIP() << "no fences on this context";
-    coreSync sync;
-    ASSERT_TRUE(sync.Create());
+    coreSync& sync = m_sync;
     {
         const WaitDouble pending(GL_TIMEOUT_EXPIRED);
         for (int i = 0; i < 3; ++i)
@@ -100,12 +111,9 @@ TEST(coreSync, WithoutFenceSupportCreateFlushesAndReportsNoFence)
 
 // An unlimited wait is cut to the limit and flushes, so a fence nobody flushed still signals
 // and one that never signals gives up.
-TEST(coreSync, UnlimitedWaitIsBoundedAndFlushes)
+TEST_F(coreSyncFence, UnlimitedWaitIsBoundedAndFlushes)
 {
-    coreGLTestEngine engine;
-    if (!GLEW_ARB_sync) GTEST_SKIP() << "no fences on this context";
-    coreSync sync;
-    ASSERT_TRUE(sync.Create());
+    coreSync& sync = m_sync;
     const WaitDouble never(GL_TIMEOUT_EXPIRED);
     EXPECT_EQ(sync.Check(~0ull, 0u), CORE_PENDING);
     const auto [fence, flags, timeout] = never.Spy().GetCalls()[0];

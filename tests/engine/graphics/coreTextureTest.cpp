@@ -96,25 +96,20 @@ GLint UnitBinding(GLenum unit)
     return bound;
 }
 
-GLint Parameter(const coreTexture& texture, GLenum name)
-{
-    GLint value = 0, previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, texture.GetTexture());
-    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    return value;
-}
-
-float Anisotropy(const coreTexture& texture)
+// A parameter of the texture, read with the binding of the active unit kept as it was.
+float Parameter(const coreTexture& texture, GLenum name)
 {
     GLfloat value = 0.0f;
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, texture.GetTexture());
-    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+    glGetTexParameterfv(GL_TEXTURE_2D, name, &value);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return value;
+}
+float Anisotropy(const coreTexture& texture)
+{
+    return Parameter(texture, GL_TEXTURE_MAX_ANISOTROPY_EXT);
 }
 
 const std::string TEXTURE_WARNING = "<span class=\"warning\">Texture <span class=\"data\">&#40;data/textures/";
@@ -253,10 +248,10 @@ TEST(coreTexture, LevelsAndSizeEstimate)
     ASSERT_EQ(LoadFully(texture, file.get()), CORE_OK);
     EXPECT_EQ(texture.GetLevels(), 9u);
     EXPECT_EQ(texture.GetSize(), 256u * 256u * 4u * 4u / 3u);
-    EXPECT_EQ(Parameter(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
-    EXPECT_EQ(Parameter(texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
-    EXPECT_EQ(Parameter(texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
-    EXPECT_EQ(Parameter(texture, GL_TEXTURE_WRAP_T), GL_REPEAT);
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_MIN_FILTER), static_cast<float>(GL_LINEAR_MIPMAP_LINEAR));
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_MAG_FILTER), static_cast<float>(GL_LINEAR));
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_WRAP_S), static_cast<float>(GL_REPEAT));
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_WRAP_T), static_cast<float>(GL_REPEAT));
     EXPECT_NE(engine.Log().find(coreUtility::Print("Texture <span class=\"data\">&#40;data/textures/big.png:%u&#41;</span> loaded", texture.GetTexture())), std::string::npos);
 
     const struct { std::uint32_t width, height, levels; } sizes[] = {{1024u, 512u, 11u}, {1u, 1u, 1u}, {3u, 1000u, 10u}, {2048u, 2048u, 12u}};
@@ -273,7 +268,7 @@ TEST(coreTexture, LevelsAndSizeEstimate)
     ASSERT_EQ(LoadFully(flat, TextureFile("flat.png", Kinds()[0].png.Encode()).get()), CORE_OK);
     EXPECT_EQ(flat.GetLevels(), 1u);
     EXPECT_EQ(flat.GetSize(), 3u * 2u * 3u);
-    EXPECT_EQ(Parameter(flat, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(Parameter(flat, GL_TEXTURE_MIN_FILTER), static_cast<float>(GL_LINEAR));
 }
 
 // With fences the first load returns CORE_PENDING until the GPU has passed the upload; then
