@@ -111,6 +111,12 @@ TEST(InitOpenGL, EveryThreadHasItsOwnTable)
     ASSERT_TRUE(engine.FramesUntil([&] { return seen->load() >= 0; }));
     EXPECT_EQ(seen->load(), sync ? 1 : 0);
 
+    // The second set-up rewrote the process-wide entry points and applied the fallbacks again.
+    if (!GLEW_VERSION_3_3 && GLEW_ARB_instanced_arrays)
+    {
+        EXPECT_EQ(reinterpret_cast<void*>(__glewDrawArraysInstanced), reinterpret_cast<void*>(__glewDrawArraysInstancedARB));
+    }
+
     const std::string log = engine.Log();
     EXPECT_EQ(coreCount(log, "GLEW initialized"), 2u);
     const std::size_t assigned = log.find("Resource context assigned to resource thread");

@@ -308,6 +308,24 @@ TEST(coreTexture, LoadFinishesBehindItsFence)
     }
 }
 
+// In the load passes: the first uploads and leaves the handle pending behind its fence, a later
+// one finds the fence passed.
+TEST(coreTexture, FencedUploadNeedsASecondPass)
+{
+    coreGLTestEngine engine;
+    if (!GLEW_ARB_sync) GTEST_SKIP() << "no fences on this context";
+    std::filesystem::create_directories("data/textures");
+    coreWriteBytes("data/textures/passes.png", Kinds()[1].png.Encode());
+    coreResourcePtr<coreTexture> texture(Core::ResourceManager->Load<coreTexture>("passes.png", true, "data/textures/passes.png"));
+    EXPECT_EQ(texture.GetStatus(), CORE_PENDING);
+    Core::ResourceManager->UpdateResources();
+    EXPECT_NE(texture->GetTexture(), 0u);
+    EXPECT_EQ(texture.GetStatus(), CORE_PENDING);
+    glFinish();
+    Core::ResourceManager->UpdateResources();
+    EXPECT_EQ(texture.GetStatus(), CORE_OK);
+}
+
 TEST(coreTexture, AnisotropyFollowsTheConfigurationWithinTheDriversRange)
 {
     coreGLTestEngine engine;
