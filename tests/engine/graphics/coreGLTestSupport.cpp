@@ -6,6 +6,7 @@
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreInput.h"
 #include "engine/foundation/CoreSystem.h"
+#include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreResourceManager.h"
 #include "engine/graphics/CoreGraphics.h"
 #include "engine/graphics/coreProgram.h"
@@ -153,9 +154,21 @@ void main()
 )");
 }
 
+// A fatal error ends the test's process at once, instead of waiting for a click on its message box.
+void PrintFatal(const char* text)
+{
+    std::fprintf(stderr, "fatal: %s\n", text);
+}
+
+coreTestEngine::Options FatalWithoutBox(const coreGLTestOptions& options)
+{
+    coreLog::SetFatalHook(&PrintFatal);
+    return EngineOptions(options);
+}
+
 coreGLTestEngine::coreGLTestEngine(const coreGLTestOptions& options)
 : m_previous(std::filesystem::current_path())
-, m_engine(EngineOptions(options))
+, m_engine(FatalWithoutBox(options))
 {
     std::filesystem::current_path(m_engine.GetLog().GetFolder().GetPath());
     coreWriteTestShaders();

@@ -5,6 +5,7 @@
 #include "engine/foundation/coreConfig.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreResourceManager.h"
+#include "engine/foundation/coreUtility.h"
 #include "engine/graphics/CoreGraphics.h"
 #include "tests/engine/graphics/coreGLTestSupport.h"
 
@@ -42,12 +43,13 @@ TEST(coreLogOpenGL, DebugModeWritesEveryMessageAsAList)
     EXPECT_FALSE(Core::Log->IsListOpen());
 }
 
+// Debug builds always have debug output.
 TEST(coreLogOpenGL, WithoutDebugModeNothingIsWrittenAndFalseIsSaved)
 {
     coreGLTestEngine engine;
     RaiseError();
     glGetError();
-    EXPECT_EQ(engine.Log().find("OpenGL Debug Message"), std::string::npos);
+    EXPECT_EQ(engine.Log().find("OpenGL Debug Message") != std::string::npos, CORE_BUILD_OPTION(_CORE_DEBUG_) && GLEW_KHR_debug);
     ASSERT_EQ(Core::Config->Save(), CORE_OK);
     EXPECT_NE(engine.Config().find("DebugMode = false"), std::string::npos);
 }

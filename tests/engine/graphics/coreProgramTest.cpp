@@ -430,6 +430,8 @@ TEST(coreProgram, UnloadKeepsTheDefinitionAndReleasesTheShaders)
 #if defined(_CORE_DEBUG_)
 TEST(coreProgramDeathTest, NamesBuiltAtRunTimeAreRefused)
 {
+    // The driver runs threads of its own, so the dying child is started anew instead of forked.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     coreGLTestEngine engine;
     auto program = coreLoadTestProgram(engine, "quad", {"quad.vert", "quad.frag"});
     ASSERT_TRUE(program->Enable());
