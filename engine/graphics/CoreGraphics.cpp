@@ -98,7 +98,8 @@ CoreGraphics::CoreGraphics()
     Core::Log->ListAdd("<b>Renderer:</b> %s", Text(GL_RENDERER));
     Core::Log->ListAdd("<b>OpenGL Version:</b> %s", Text(GL_VERSION));
     Core::Log->ListAdd("<b>Shader Version:</b> %s", Text(GL_SHADING_LANGUAGE_VERSION));
-    Core::Log->ListAdd("%s", Text(GL_EXTENSIONS));
+    // The extension text is far longer than one formatted line may be, so it goes out whole.
+    if (Core::Log->IsListOpen()) Core::Log->Write((std::string("<li>") + Text(GL_EXTENSIONS) + "</li>").c_str(), false);
     Core::Log->ListEnd();
 
     if (!SDL_GL_SetSwapInterval(-1)) Core::Log->Info("Vertical synchronization enabled (extended)");

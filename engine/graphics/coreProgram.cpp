@@ -122,11 +122,15 @@ coreStatus coreProgram::Load(coreFile*)
         for (GLuint i = 0u; i < 4u; ++i) glBindFragDataLocation(m_program, i, CORE_SHADER_OUTPUT_COLOR[i]);
     }
 
-    // The samplers are set on this thread's context; the current-program pointer stays as it is.
+    // The samplers are set on this thread's context; the current-program pointer stays as it is,
+    // so the program bound before is bound again (on the main thread the pointer relies on it).
     glLinkProgram(m_program);
+    GLint previous = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
     glUseProgram(m_program);
     for (GLint i = 0; i < 4; ++i) glUniform1i(glGetUniformLocation(m_program, CORE_SHADER_TEXTURE_2D[i]), i);
     glUniform1i(glGetUniformLocation(m_program, CORE_SHADER_TEXTURE_SHADOW[0]), 4);
+    glUseProgram(static_cast<GLuint>(previous));
 
     if (GLEW_ARB_uniform_buffer_object)
     {

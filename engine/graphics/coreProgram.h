@@ -26,7 +26,8 @@ public:
     ~coreProgram() override;
 
     // Definition: shaders by resource name (not loaded before the program links) and extra
-    // attribute locations; Finish ends the definition.
+    // attribute locations, whose names are kept by address as the uniform names below (a
+    // negative location binds nothing); Finish ends the definition.
     int AttachShader(const char* name);
     void BindAttribute(const char* name, int location);
     void Finish();
@@ -71,6 +72,8 @@ private:
     std::vector<coreResourcePtr<coreShader>> m_shaders;
     std::uint8_t m_status;
 
+    // Both lists are keyed by the name's address, never by its text: callers pass names from
+    // static storage (literals, the name tables of coreShader), which debug builds assert.
     std::vector<NamedLocation> m_uniforms;
     std::size_t m_uniformHit;
     std::vector<NamedLocation> m_attributes;

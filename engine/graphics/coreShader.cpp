@@ -99,16 +99,18 @@ coreShader::~coreShader()
 
 coreStatus coreShader::Load(coreFile* file)
 {
-    if (!file) return CORE_BAD_ARGUMENT;
-
     // The file's data goes on every way out, when it can be read again.
     struct Release
     {
         coreFile* file;
-        ~Release() { file->ReleaseData(); }
+        ~Release()
+        {
+            if (file) file->ReleaseData();
+        }
     } release = {file};
 
     if (m_shader) return CORE_BAD_STATE;
+    if (!file) return CORE_BAD_ARGUMENT;
     file->LoadData();
     if (!file->GetData()) return CORE_FAILED_FILE;
 

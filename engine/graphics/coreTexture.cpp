@@ -106,8 +106,8 @@ coreStatus coreTexture::Load(coreFile* file)
     SDL_UnlockSurface(image);
 
     m_name = file->GetPath();
-    const std::uint32_t pixels = width * height * (alpha ? 4u : 3u);
-    m_size = (m_levels > 1u) ? pixels * 4u / 3u : pixels;
+    const std::uint64_t pixels = std::uint64_t(width) * height * (alpha ? 4u : 3u);
+    m_size = static_cast<std::uint32_t>((m_levels > 1u) ? pixels * 4u / 3u : pixels);
     SDL_FreeSurface(image);
 
     Core::Log->Info("Texture (%s:%u) loaded", m_name.c_str(), m_texture);
@@ -117,6 +117,11 @@ coreStatus coreTexture::Load(coreFile* file)
 void coreTexture::Create(std::uint32_t width, std::uint32_t height, std::uint32_t internalFormat, std::uint32_t format, std::uint32_t type, std::uint32_t wrapMode, bool mipmaps)
 {
     if (m_texture) Unload();
+    if (!width || !height)
+    {
+        Core::Log->Warning("Texture could not be created (%u x %u pixels)", width, height);
+        return;
+    }
 
     const bool useMipmaps = mipmaps && GLEW_EXT_framebuffer_object;
     m_levels = useMipmaps ? static_cast<std::uint32_t>(std::floor(std::log(static_cast<float>(std::max(width, height))) / 0.6931472f)) + 1u : 1u;
@@ -126,12 +131,10 @@ void coreTexture::Create(std::uint32_t width, std::uint32_t height, std::uint32_
     m_format = format;
     m_type = type;
 
-    // With direct state access the unit bind below needs a texture object, not just a name:
-    // glBindTextureUnit rejects a name that was generated but never bound.
-    if (GLEW_ARB_direct_state_access)
-        glCreateTextures(GL_TEXTURE_2D, 1, &m_texture);
-    else
-        glGenTextures(1, &m_texture);
+    // A name from glGenTextures has no object until it is first bound to a target, and
+    // glBindTextureUnit cannot do that: with direct state access the object is made at once.
+    if (GLEW_ARB_direct_state_access) glCreateTextures(GL_TEXTURE_2D, 1, &m_texture);
+    else glGenTextures(1, &m_texture);
     // A new name may equal one a cache still holds for a deleted texture: always bind.
     t_units.Refresh();
     BindUnit(0u, m_texture);

@@ -57,8 +57,8 @@ public:
     struct Options
     {
         bool system = false;
+        bool graphics = false;   // needs system; created right after it, as the engine does
         bool resourceManager = false;
-        bool graphics = false;        // needs system
         bool objectManager = false;   // needs graphics and resourceManager
         std::string config;   // text of "config.ini" before the start
     };

@@ -1,0 +1,538 @@
+// Tests of textures: decoding every kind of PNG into upload-ready rows, the upload by pitch, bad
+// input, mipmap levels and size, the fence protocol, anisotropy and the unit cache.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <SDL2/SDL.h>
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/coreConfig.h"
+#include "engine/foundation/coreFile.h"
+#include "engine/foundation/coreResourceManager.h"
+#include "engine/foundation/coreUtility.h"
+#include "engine/graphics/CoreGraphics.h"
+#include "engine/graphics/coreTexture.h"
+#include "tests/engine/graphics/coreGLTestSupport.h"
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+
+// One kind of PNG and the rows it must decode to (R, G, B(, A) per pixel, tightly packed).
+struct Kind
+{
+    const char* name;
+    coreTestPng png;
+    int channels;
+    Bytes pixels;
+};
+
+std::vector<Kind> Kinds()
+{
+    std::vector<Kind> kinds;
+    // 3 x 2 RGB: rows of 9 bytes, which the 4-byte alignment pads.
+    kinds.push_back({"rgb 8-bit, odd width", {3, 2, 2, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, {}, {}}, 3,
+                     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}});
+    kinds.push_back({"rgba 8-bit", {2, 2, 6, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {}, {}}, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}});
+    kinds.push_back({"rgb 16-bit", {1, 2, 2, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x00}, {}, {}}, 3, {0x12, 0x56, 0x9A, 0xFF, 0x00, 0x80}});
+    kinds.push_back({"rgba 16-bit", {1, 1, 6, 16, {0x10, 0, 0x20, 0, 0x30, 0, 0x40, 0}, {}, {}}, 4, {0x10, 0x20, 0x30, 0x40}});
+    kinds.push_back({"grey 8-bit, odd width", {5, 1, 0, 8, {0, 50, 100, 150, 255}, {}, {}}, 3, {0, 0, 0, 50, 50, 50, 100, 100, 100, 150, 150, 150, 255, 255, 255}});
+    kinds.push_back({"grey 16-bit", {2, 1, 0, 16, {0xAB, 0xCD, 0x01, 0x02}, {}, {}}, 3, {0xAB, 0xAB, 0xAB, 0x01, 0x01, 0x01}});
+    kinds.push_back({"grey 1-bit", {3, 1, 0, 1, {0xA0}, {}, {}}, 3, {255, 255, 255, 0, 0, 0, 255, 255, 255}});
+    kinds.push_back({"grey and alpha 8-bit", {2, 1, 4, 8, {10, 20, 30, 40}, {}, {}}, 4, {10, 10, 10, 20, 30, 30, 30, 40}});
+    kinds.push_back({"palette 8-bit", {3, 1, 3, 8, {2, 0, 1}, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {}}, 3, {70, 80, 90, 10, 20, 30, 40, 50, 60}});
+    kinds.push_back({"palette 4-bit", {3, 1, 3, 4, {0x10, 0x20}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}}, 3, {4, 5, 6, 1, 2, 3, 7, 8, 9}});
+    kinds.push_back({"palette 2-bit", {4, 1, 3, 2, {0x1B}, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4}, {}}, 3, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4}});
+    // One fully transparent entry: a colour key, which becomes alpha.
+    kinds.push_back({"palette with a transparent entry", {2, 1, 3, 8, {0, 1}, {10, 20, 30, 40, 50, 60}, {0, 255}}, 4, {10, 20, 30, 0, 40, 50, 60, 255}});
+    kinds.push_back({"palette with translucent entries", {2, 1, 3, 8, {0, 1}, {10, 20, 30, 40, 50, 60}, {128, 64}}, 4, {10, 20, 30, 128, 40, 50, 60, 64}});
+    kinds.push_back({"rgb with a transparent colour", {2, 1, 2, 8, {10, 20, 30, 40, 50, 60}, {}, {0, 10, 0, 20, 0, 30}}, 4, {10, 20, 30, 0, 40, 50, 60, 255}});
+    return kinds;
+}
+
+// The surface's rows without their padding.
+Bytes Rows(const SDL_Surface* surface)
+{
+    Bytes rows;
+    const int bytes = surface->w * surface->format->BytesPerPixel;
+    for (int y = 0; y < surface->h; ++y)
+    {
+        const std::uint8_t* row = static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch);
+        rows.insert(rows.end(), row, row + bytes);
+    }
+    return rows;
+}
+
+std::unique_ptr<coreFile> TextureFile(const std::string& name, const Bytes& bytes)
+{
+    std::filesystem::create_directories("data/textures");
+    const std::string path = "data/textures/" + name;
+    coreWriteBytes(path, bytes);
+    return std::make_unique<coreFile>(path.c_str());
+}
+
+// Loads until the fence has passed; returns the final status.
+coreStatus LoadFully(coreTexture& texture, coreFile* file)
+{
+    coreStatus status = texture.Load(file);
+    for (int i = 0; status == CORE_PENDING && i < 1000; ++i)
+    {
+        glFinish();
+        status = texture.Load(file);
+    }
+    return status;
+}
+
+GLint UnitBinding(GLenum unit)
+{
+    GLint active = 0, bound = -1;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glActiveTexture(static_cast<GLenum>(active));
+    return bound;
+}
+
+// A parameter of the texture, read with the binding of the active unit kept as it was.
+float Parameter(const coreTexture& texture, GLenum name)
+{
+    GLfloat value = 0.0f;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, texture.GetTexture());
+    glGetTexParameterfv(GL_TEXTURE_2D, name, &value);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return value;
+}
+float Anisotropy(const coreTexture& texture)
+{
+    return Parameter(texture, GL_TEXTURE_MAX_ANISOTROPY_EXT);
+}
+
+const std::string TEXTURE_WARNING = "<span class=\"warning\">Texture <span class=\"data\">&#40;data/textures/";
+}
+
+TEST(coreTexture, DecodeTurnsEveryKindIntoRgbOrRgbaRows)
+{
+    for (const Kind& kind : Kinds())
+    {
+        SCOPED_TRACE(kind.name);
+        const Bytes file = kind.png.Encode();
+        SDL_Surface* surface = coreTexture::Decode(file.data(), static_cast<std::uint32_t>(file.size()), "png");
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+        EXPECT_EQ(surface->w, kind.png.width);
+        EXPECT_EQ(surface->h, kind.png.height);
+        EXPECT_EQ(surface->format->format, kind.channels == 4 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+        EXPECT_GE(surface->pitch, surface->w * kind.channels);
+        EXPECT_EQ(Rows(surface), kind.pixels);
+        SDL_FreeSurface(surface);
+    }
+}
+
+TEST(coreTexture, DecodeRefusesWhatIsNoImage)
+{
+    Bytes valid = Kinds()[1].png.Encode();
+    const Bytes truncated(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(valid.size() / 2));
+    const Bytes text = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+    const Bytes zeroWidth = coreTestPng{0, 1, 6, 8, {}, {}, {}}.Encode();
+    Bytes badCrc = valid;
+    badCrc[29] ^= 0xFFu;   // inside the header's CRC
+    for (const auto& [name, bytes] : {std::pair{"truncated", truncated}, {"text", text}, {"zero width", zeroWidth}, {"broken header checksum", badCrc}})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(coreTexture::Decode(bytes.data(), static_cast<std::uint32_t>(bytes.size()), "png"), nullptr);
+    }
+    EXPECT_EQ(coreTexture::Decode(nullptr, 10u, "png"), nullptr);
+    EXPECT_EQ(coreTexture::Decode(valid.data(), 0u, "png"), nullptr);
+}
+
+// The seeds of the texture fuzz target decode as their README says.
+TEST(coreTexture, ShippedSeedsDecodeToTheirKinds)
+{
+    const struct { const char* file; int width, height, channels; Bytes first; } seeds[] = {
+        {"rgb_3x2.png", 3, 2, 3, {1, 2, 3}},
+        {"rgba_4x4.png", 4, 4, 4, {0, 0, 128, 255}},
+        {"rgb_16bit.png", 1, 2, 3, {0x12, 0x56, 0x9A}},
+        {"rgb_key.png", 2, 1, 4, {10, 20, 30, 0}},
+        {"grey_1bit.png", 5, 1, 3, {255, 255, 255}},
+        {"grey_16bit.png", 2, 2, 3, {0xAB, 0xAB, 0xAB}},
+        {"grey_alpha.png", 2, 1, 4, {10, 10, 10, 20}},
+        {"palette_4bit.png", 3, 1, 3, {4, 5, 6}},
+        {"palette_transparent.png", 2, 2, 4, {10, 20, 30, 0}},
+        {"palette_translucent.png", 2, 1, 4, {10, 20, 30, 128}},
+    };
+    for (const auto& seed : seeds)
+    {
+        SCOPED_TRACE(seed.file);
+        const Bytes file = coreReadBytes(std::string(VELLUNOR_TEST_DATA "/textures/") + seed.file);
+        ASSERT_FALSE(file.empty());
+        SDL_Surface* surface = coreTexture::Decode(file.data(), static_cast<std::uint32_t>(file.size()), "png");
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->w, seed.width);
+        EXPECT_EQ(surface->h, seed.height);
+        EXPECT_EQ(surface->format->BytesPerPixel, seed.channels);
+        const Bytes rows = Rows(surface);
+        EXPECT_EQ(Bytes(rows.begin(), rows.begin() + seed.channels), seed.first);
+        SDL_FreeSurface(surface);
+    }
+}
+
+// The texture holds exactly the decoded pixels, rows read by the surface's pitch, with the
+// internal format that fits.
+TEST(coreTexture, LoadUploadsEveryKindExactly)
+{
+    coreGLTestEngine engine;
+    for (const bool unpackBuffer : {true, false})
+    {
+        const coreGLFlag flag(CORE_GL_FLAG(ARB_pixel_buffer_object), unpackBuffer);
+        for (const Kind& kind : Kinds())
+        {
+            SCOPED_TRACE(testing::Message() << kind.name << (unpackBuffer ? ", through an unpack buffer" : ", from memory"));
+            auto file = TextureFile("kind.png", kind.png.Encode());
+            coreTexture texture;
+            ASSERT_EQ(LoadFully(texture, file.get()), CORE_OK);
+            EXPECT_EQ(texture.GetInternalFormat(), static_cast<std::uint32_t>(kind.channels == 4 ? GL_RGBA8 : GL_RGB8));
+            EXPECT_EQ(texture.GetFormat(), static_cast<std::uint32_t>(kind.channels == 4 ? GL_RGBA : GL_RGB));
+            EXPECT_EQ(texture.GetType(), static_cast<std::uint32_t>(GL_UNSIGNED_BYTE));
+            EXPECT_EQ(texture.GetResolution().x, static_cast<float>(kind.png.width));
+            EXPECT_EQ(coreReadTexture(texture.GetTexture(), texture.GetFormat(), kind.png.width, kind.png.height, kind.channels), kind.pixels);
+            EXPECT_EQ(file->GetData(), nullptr);   // released after the upload
+        }
+    }
+}
+
+// Bad files end with the warning or their code, leave no GL texture and crash nothing.
+TEST(coreTexture, BadFilesLeaveTheTextureUnusable)
+{
+    coreGLTestEngine engine;
+    const Bytes valid = Kinds()[0].png.Encode();
+    const struct { const char* name; Bytes bytes; coreStatus status; bool warning; } cases[] = {
+        {"truncated.png", Bytes(valid.begin(), valid.begin() + 40), CORE_BAD_DATA, true},
+        {"text.png", {'h', 'e', 'l', 'l', 'o'}, CORE_BAD_DATA, true},
+        {"zero_width.png", coreTestPng{0, 4, 2, 8, {}, {}, {}}.Encode(), CORE_BAD_DATA, true},
+        {"empty.png", {}, CORE_FAILED_FILE, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        auto file = TextureFile(row.name, row.bytes);
+        coreTexture texture;
+        EXPECT_EQ(texture.Load(file.get()), row.status);
+        EXPECT_EQ(texture.GetTexture(), 0u);
+        EXPECT_EQ(file->GetData(), nullptr);
+        EXPECT_EQ(engine.Log().find(TEXTURE_WARNING + row.name + "&#41;</span> could not be loaded</span>") != std::string::npos, row.warning);
+    }
+
+    coreTexture texture;
+    EXPECT_EQ(texture.Load(nullptr), CORE_BAD_ARGUMENT);
+    EXPECT_EQ(texture.Unload(), CORE_BAD_STATE);
+
+    // Through the resource manager a missing file fails in its first pass and stays failed.
+    coreResourcePtr<coreTexture> missing(Core::ResourceManager->Load<coreTexture>("missing.png", true, "data/textures/missing.png"));
+    engine.Frame();
+    EXPECT_EQ(missing.GetStatus(), CORE_FAILED_FILE);
+    EXPECT_TRUE(missing.IsUsable());
+    coreTexture::Enable(0u, missing.Get());
+    EXPECT_EQ(UnitBinding(0u), 0);
+}
+
+TEST(coreTexture, LevelsAndSizeEstimate)
+{
+    coreGLTestEngine engine;
+    coreTestPng png{256, 256, 6, 8, Bytes(256u * 256u * 4u, 200u), {}, {}};
+    auto file = TextureFile("big.png", png.Encode());
+    coreTexture texture;
+    ASSERT_EQ(LoadFully(texture, file.get()), CORE_OK);
+    EXPECT_EQ(texture.GetLevels(), 9u);
+    EXPECT_EQ(texture.GetSize(), 256u * 256u * 4u * 4u / 3u);
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_MIN_FILTER), static_cast<float>(GL_LINEAR_MIPMAP_LINEAR));
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_MAG_FILTER), static_cast<float>(GL_LINEAR));
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_WRAP_S), static_cast<float>(GL_REPEAT));
+    EXPECT_EQ(Parameter(texture, GL_TEXTURE_WRAP_T), static_cast<float>(GL_REPEAT));
+    EXPECT_NE(engine.Log().find(coreUtility::Print("Texture <span class=\"data\">&#40;data/textures/big.png:%u&#41;</span> loaded", texture.GetTexture())), std::string::npos);
+
+    const struct { std::uint32_t width, height, levels; } sizes[] = {{1024u, 512u, 11u}, {1u, 1u, 1u}, {3u, 1000u, 10u}, {2048u, 2048u, 12u}};
+    for (const auto& row : sizes)
+    {
+        coreTexture created;
+        created.Create(row.width, row.height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, true);
+        EXPECT_EQ(created.GetLevels(), row.levels) << row.width << " x " << row.height;
+    }
+
+    // Without mipmap generation there is one level, and the size is the pixel data alone.
+    const coreGLFlag flag(CORE_GL_FLAG(EXT_framebuffer_object), false);
+    coreTexture flat;
+    ASSERT_EQ(LoadFully(flat, TextureFile("flat.png", Kinds()[0].png.Encode()).get()), CORE_OK);
+    EXPECT_EQ(flat.GetLevels(), 1u);
+    EXPECT_EQ(flat.GetSize(), 3u * 2u * 3u);
+    EXPECT_EQ(Parameter(flat, GL_TEXTURE_MIN_FILTER), static_cast<float>(GL_LINEAR));
+}
+
+// With fences the first load returns CORE_PENDING until the GPU has passed the upload; then
+// CORE_OK once, and CORE_BAD_STATE after. Without fences the first load is CORE_OK.
+TEST(coreTexture, LoadFinishesBehindItsFence)
+{
+    coreGLTestEngine engine;
+    const bool hasSync = GLEW_ARB_sync;
+    for (const bool fences : {true, false})
+    {
+        if (fences && !hasSync) continue;
+        SCOPED_TRACE(fences ? "with fences" : "without fences");
+        const coreGLFlag flag(CORE_GL_FLAG(ARB_sync), fences);
+        auto file = TextureFile("fenced.png", Kinds()[1].png.Encode());
+        coreTexture texture;
+        if (fences)
+        {
+            coreGLSpy<&__glewClientWaitSync> wait;
+            wait.SetHook([](GLsync, GLbitfield, GLuint64) { return static_cast<GLenum>(GL_TIMEOUT_EXPIRED); });
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(texture.Load(file.get()), CORE_PENDING);
+            EXPECT_EQ(std::get<1>(wait.GetCalls()[0]), static_cast<GLbitfield>(GL_SYNC_FLUSH_COMMANDS_BIT));
+            EXPECT_EQ(std::get<2>(wait.GetCalls()[0]), 0u);
+            glFinish();
+            EXPECT_EQ(texture.Load(file.get()), CORE_PENDING);
+        }
+        else
+        {
+            EXPECT_EQ(texture.Load(file.get()), CORE_OK);
+        }
+        glFinish();
+        if (fences)
+        {
+            EXPECT_EQ(texture.Load(file.get()), CORE_OK);
+        }
+        EXPECT_EQ(texture.Load(file.get()), CORE_BAD_STATE);
+        EXPECT_NE(texture.GetTexture(), 0u);
+    }
+}
+
+// In the load passes: the first uploads and leaves the handle pending behind its fence, a later
+// one finds the fence passed.
+TEST(coreTexture, FencedUploadNeedsASecondPass)
+{
+    coreGLTestEngine engine;
+    if (!GLEW_ARB_sync) GTEST_SKIP() << "no fences on this context";
+    std::filesystem::create_directories("data/textures");
+    coreWriteBytes("data/textures/passes.png", Kinds()[1].png.Encode());
+    coreResourcePtr<coreTexture> texture(Core::ResourceManager->Load<coreTexture>("passes.png", true, "data/textures/passes.png"));
+    EXPECT_EQ(texture.GetStatus(), CORE_PENDING);
+    Core::ResourceManager->UpdateResources();
+    EXPECT_NE(texture->GetTexture(), 0u);
+    EXPECT_EQ(texture.GetStatus(), CORE_PENDING);
+    glFinish();
+    Core::ResourceManager->UpdateResources();
+    EXPECT_EQ(texture.GetStatus(), CORE_OK);
+}
+
+TEST(coreTexture, AnisotropyFollowsTheConfigurationWithinTheDriversRange)
+{
+    coreGLTestEngine engine;
+    if (!GLEW_EXT_texture_filter_anisotropic) GTEST_SKIP() << "no anisotropic filtering";
+    GLfloat maximum = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+
+    // Every creation reads the value again; the first finds it missing and writes 4 back.
+    const struct { int value; float expected; } cases[] = {{-1, std::min(4.0f, maximum)}, {16, std::min(16.0f, maximum)}, {1000, maximum}, {0, 1.0f}, {-3, 1.0f}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.value);
+        if (row.value != -1) Core::Config->SetInt("Graphics", "TextureFilter", row.value);
+        coreTexture mipmapped, plain;
+        mipmapped.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, true);
+        plain.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+        EXPECT_FLOAT_EQ(Anisotropy(mipmapped), row.expected);
+        EXPECT_FLOAT_EQ(Anisotropy(plain), 1.0f);
+        if (row.value == -1)
+        {
+            ASSERT_EQ(Core::Config->Save(), CORE_OK);
+            EXPECT_NE(engine.Config().find("TextureFilter = 4"), std::string::npos);
+        }
+    }
+}
+
+TEST(coreTexture, EnablingTheBoundTextureIssuesNoGLCall)
+{
+    coreGLTestEngine engine;
+    coreTexture first, second;
+    first.Create(4u, 4u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+    second.Create(4u, 4u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+    const bool hasDirect = GLEW_ARB_direct_state_access;
+    for (const bool direct : {true, false})
+    {
+        if (direct && !hasDirect) continue;
+        SCOPED_TRACE(direct ? "direct state access" : "active unit and bind");
+        const coreGLFlag flag(CORE_GL_FLAG(ARB_direct_state_access), direct);
+        coreGLSpy<&__glewBindTextureUnit> bindUnit;
+        coreGLSpy<&__glewActiveTexture> active;
+
+        coreTexture::Enable(3u, &first);
+        coreTexture::Enable(3u, &first);
+        EXPECT_EQ(UnitBinding(3u), static_cast<GLint>(first.GetTexture()));
+        coreTexture::Enable(3u, &second);
+        coreTexture::Enable(1u, &second);
+        coreTexture::Enable(1u, &second);
+        EXPECT_EQ(UnitBinding(3u), static_cast<GLint>(second.GetTexture()));
+        EXPECT_EQ(UnitBinding(1u), static_cast<GLint>(second.GetTexture()));
+        coreTexture::Enable(1u, nullptr);
+        coreTexture::Enable(1u, nullptr);
+        EXPECT_EQ(UnitBinding(1u), 0);
+
+        // Four real binds: first and second on unit 3, second and none on unit 1. Each of the
+        // four read-backs switches the active unit twice.
+        EXPECT_EQ(bindUnit.GetCount(), direct ? 4 : 0);
+        EXPECT_EQ(active.GetCount(), (direct ? 0 : 2) + 4 * 2);
+        coreTexture::Enable(3u, nullptr);
+    }
+}
+
+TEST(coreTexture, UnloadUnbindsItFromEveryUnit)
+{
+    coreGLTestEngine engine;
+    auto file = TextureFile("bound.png", Kinds()[1].png.Encode());
+    coreTexture texture, other;
+    ASSERT_EQ(LoadFully(texture, file.get()), CORE_OK);
+    other.Create(2u, 2u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+    coreTexture::Enable(0u, &texture);
+    coreTexture::Enable(2u, &texture);
+    coreTexture::Enable(1u, &other);
+
+    EXPECT_EQ(texture.Unload(), CORE_OK);
+    EXPECT_EQ(UnitBinding(0u), 0);
+    EXPECT_EQ(UnitBinding(2u), 0);
+    EXPECT_EQ(UnitBinding(1u), static_cast<GLint>(other.GetTexture()));
+    EXPECT_EQ(texture.GetTexture(), 0u);
+    EXPECT_EQ(texture.GetLevels(), 0u);
+    EXPECT_EQ(texture.GetSize(), 0u);
+    EXPECT_TRUE(texture.GetName().empty());
+    EXPECT_NE(engine.Log().find("Texture <span class=\"data\">&#40;data/textures/bound.png&#41;</span> unloaded"), std::string::npos);
+
+    // A private texture, made and filled by its owner, writes no line.
+    EXPECT_EQ(other.Unload(), CORE_OK);
+    EXPECT_EQ(coreCount(engine.Log(), "unloaded"), 1u);
+}
+
+TEST(coreTexture, PrivateTextureIsFilledByModify)
+{
+    coreGLTestEngine engine;
+    coreTexture texture;
+    texture.Modify(0u, 0u, 1u, 1u, 4u, "abc");   // nothing created: nothing happens
+
+    const bool hasBuffer = GLEW_ARB_pixel_buffer_object;
+    for (const bool unpackBuffer : {true, false})
+    {
+        if (unpackBuffer && !hasBuffer) continue;
+        const coreGLFlag flag(CORE_GL_FLAG(ARB_pixel_buffer_object), unpackBuffer);
+        texture.Create(4u, 2u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, false);
+        EXPECT_TRUE(texture.GetName().empty());
+        const Bytes zeros(4u * 2u * 4u, 0u);
+        texture.Modify(0u, 0u, 4u, 2u, static_cast<std::uint32_t>(zeros.size()), zeros.data());
+        const Bytes patch = {1, 2, 3, 4, 5, 6, 7, 8};
+        texture.Modify(1u, 1u, 2u, 1u, 8u, patch.data());
+
+        Bytes expected = zeros;
+        std::copy(patch.begin(), patch.end(), expected.begin() + (4 + 1) * 4);
+        EXPECT_EQ(coreReadTexture(texture.GetTexture(), GL_RGBA, 4, 2, 4), expected) << (unpackBuffer ? "through an unpack buffer" : "from memory");
+    }
+
+    // A zero size is refused with a warning and makes no texture.
+    texture.Create(0u, 16u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, true);
+    EXPECT_EQ(texture.GetTexture(), 0u);
+    EXPECT_NE(engine.Log().find("Texture could not be created <span class=\"data\">&#40;0 x 16 pixels&#41;</span>"), std::string::npos);
+}
+
+// The resource thread decodes and uploads; the handle becomes CORE_OK only after the fence, and
+// the main thread then draws from the texture the other context made.
+TEST(coreTexture, ResourceThreadLoadsBehindTheFence)
+{
+    coreGLTestEngine engine(coreGLTestOptions().Thread(true));
+    ASSERT_NE(Core::Graphics->GetResourceContext(), nullptr);
+    engine.WaitForResourceThread();
+    if (!GLEW_ARB_sync) GTEST_SKIP() << "no fences on this context";
+
+    std::atomic<bool> hold = true;
+    coreGLSpy<&__glewClientWaitSync> wait;
+    wait.SetHook([&](GLsync sync, GLbitfield flags, GLuint64 timeout) { return hold.load() ? static_cast<GLenum>(GL_TIMEOUT_EXPIRED) : wait.CallOriginal(sync, flags, timeout); });
+
+    std::filesystem::create_directories("data/textures");
+    coreWriteBytes("data/textures/thread.png", Kinds()[1].png.Encode());
+    coreResourcePtr<coreTexture> texture(Core::ResourceManager->Load<coreTexture>("thread.png", true, "data/textures/thread.png"));
+    ASSERT_TRUE(engine.FramesUntil([&] { return texture->GetTexture() != 0u && wait.GetCount() >= 3; }));
+    EXPECT_EQ(texture.GetStatus(), CORE_PENDING);
+    EXPECT_FALSE(texture.IsUsable());
+
+    hold = false;
+    ASSERT_TRUE(engine.FramesUntil([&] { return texture.IsUsable(); }));
+    EXPECT_EQ(texture.GetStatus(), CORE_OK);
+    EXPECT_EQ(coreReadTexture(texture->GetTexture(), GL_RGBA, 2, 2, 4), Kinds()[1].pixels);
+
+    const std::string log = engine.Log();
+    const std::size_t at = log.find(coreUtility::Print("Texture <span class=\"data\">&#40;data/textures/thread.png:%u&#41;</span> loaded", texture->GetTexture()));
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t start = log.rfind('\n', at) + 1u;
+    EXPECT_NE(log.substr(start, at - start).find("<span class=\"thread2\">"), std::string::npos) << log.substr(start, at - start);
+}
+
+// The resource thread unloads a texture the main thread has bound and loads another that gets
+// the same name: the main thread's bind of the new one is issued for real, so unit 0 then holds
+// the new contents, not the old object the main context kept alive.
+TEST(coreTexture, NameReusedByTheOtherThreadIsBoundForReal)
+{
+    coreGLTestEngine engine(coreGLTestOptions().Thread(true));
+    ASSERT_NE(Core::Graphics->GetResourceContext(), nullptr);
+    engine.WaitForResourceThread();
+    // Names are taken from glCreateTextures only with direct state access; glGenTextures is no
+    // entry point a test can replace.
+    if (!GLEW_ARB_direct_state_access) GTEST_SKIP() << "no replaceable entry point that hands out texture names";
+
+    auto texture = std::make_shared<coreTexture>();
+    auto step = std::make_shared<std::atomic<int>>(0);
+    const Bytes oldPixels = {1, 1, 1, 1}, newPixels = {9, 9, 9, 9};
+    Core::ResourceManager->AttachFunction([=] {
+        texture->Create(1u, 1u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+        texture->Modify(0u, 0u, 1u, 1u, 4u, oldPixels.data());
+        glFinish();
+        step->store(1);
+        return 0;
+    });
+    ASSERT_TRUE(engine.FramesUntil([&] { return step->load() == 1; }));
+    const GLuint name = texture->GetTexture();
+    coreTexture::Enable(0u, texture.get());
+
+    // The driver hands the freed name out again (a compatibility context makes the object when
+    // the name is first bound).
+    coreGLSpy<&__glewCreateTextures> create;
+    create.SetHook([&](GLenum target, GLsizei count, GLuint* names) {
+        std::fill(names, names + count, name);
+        glBindTexture(target, name);
+    });
+    Core::ResourceManager->AttachFunction([=] {
+        // Uploads from memory, so that the texture's own deletion is the only one.
+        const coreGLFlag flag(CORE_GL_FLAG(ARB_pixel_buffer_object), false);
+        texture->Unload();
+        glFinish();
+        texture->Create(1u, 1u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+        texture->Modify(0u, 0u, 1u, 1u, 4u, newPixels.data());
+        glFinish();
+        step->store(2);
+        return 0;
+    });
+    ASSERT_TRUE(engine.CountFramesUntil([&] { return step->load() == 2; }));
+    ASSERT_EQ(texture->GetTexture(), name);
+
+    coreTexture::Enable(0u, texture.get());
+    Bytes pixel(4u);
+    glActiveTexture(GL_TEXTURE0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    EXPECT_EQ(pixel, newPixels);
+
+    coreTexture::Enable(0u, nullptr);
+    Core::ResourceManager->AttachFunction([=] {
+        texture->Unload();
+        step->store(3);
+        return 0;
+    });
+    ASSERT_TRUE(engine.FramesUntil([&] { return step->load() == 3; }));
+}
