@@ -106,6 +106,15 @@ coreVector2 TextSize(coreFont* font, const char* text, int height)
     return size;
 }
 
+coreResourcePtr<coreTexture> SolidTexture(const char* name, const coreTestPixel& color)
+{
+    coreResourcePtr<coreTexture> texture(Core::ResourceManager->Load<coreTexture>(name, false, nullptr));
+    const std::uint8_t texel[4] = {static_cast<std::uint8_t>(color.r), static_cast<std::uint8_t>(color.g), static_cast<std::uint8_t>(color.b), 0u};
+    texture->Create(1u, 1u, GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, false);
+    texture->Modify(0u, 0u, 1u, 1u, 3u, texel);
+    return texture;
+}
+
 coreTestPixel ReadTexel(const coreTexture* texture, int x, int y)
 {
     const int width = static_cast<int>(texture->GetResolution().x);

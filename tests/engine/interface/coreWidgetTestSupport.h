@@ -55,6 +55,9 @@ void EndFrame(float frameTime);
 
 // The surface size of a text as the font renders it.
 coreVector2 TextSize(coreFont* font, const char* text, int height);
+// A texture of one colour registered under a name, ready at once (it has no file and is not
+// automatic). Keep the pointer: its last reference unloads it.
+coreResourcePtr<coreTexture> SolidTexture(const char* name, const coreTestPixel& color);
 // The texel (red, green, blue) of a texture at (x, y), counted from its first row.
 coreTestPixel ReadTexel(const coreTexture* texture, int x, int y);
 // The number of pixels in a box (pixels from the window centre, y up) that differ from a colour.
