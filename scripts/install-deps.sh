@@ -8,7 +8,7 @@ purpose="${1:-test}"
 build=(g++ cmake ninja-build pkg-config make)
 libraries=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsimpleini-dev libglewmx-dev libgl-dev libglu1-mesa-dev libcurl4-openssl-dev ca-certificates)
 display=(xvfb xauth libgl1-mesa-dri)
-testing=(libgtest-dev libbenchmark-dev)
+testing=(libgtest-dev libbenchmark-dev fonts-dejavu-core)
 ci=(clang libclang-rt-14-dev)
 
 packages=("${build[@]}" "${libraries[@]}" "${display[@]}")

@@ -10,8 +10,11 @@
 #include <memory>
 #include <string>
 
+#include <SDL2/SDL.h>
+
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
+#include "engine/interface/coreButton.h"
 #include "engine/interface/coreMenu.h"
 #include "tests/engine/interface/coreWidgetTestSupport.h"
 
@@ -123,6 +126,29 @@ TEST_F(coreMenuTest, ChangePageOnlyToAnotherValidSurface)
         EXPECT_EQ(menu.GetOldSurface(), row.previous);
     }
     EXPECT_TRUE(menu.GetTransition().IsRunning());
+}
+
+// A menu started on a surface it does not have (or with none at all) moves and draws nothing
+// until a valid page is chosen.
+TEST_F(coreMenuTest, StartSurfaceBeyondTheCount)
+{
+    coreTestMenu menu({"a", "b"}, 1.0f);
+    coreMenu beyond(2u, 5u);
+    beyond.AddObject(0u, &menu.Object('a'));
+    beyond.Move();
+    beyond.Render();
+    EXPECT_EQ(menu.Object('a').GetMoves(), 0);
+    EXPECT_EQ(menu.GetLog(), "");
+    EXPECT_TRUE(beyond.ChangePage(0u, 0.0f));
+    EXPECT_EQ(menu.Object('a').GetMoves(), 1);
+
+    coreMenu none(0u, 0u);
+    EXPECT_FALSE(none.ChangePage(0u, 1.0f));
+    none.AddObject(0u, &menu.Object('b'));
+    none.RemoveObject(0u, &menu.Object('b'));
+    none.Move();
+    none.Render();
+    EXPECT_EQ(menu.GetLog(), "");
 }
 
 TEST_F(coreMenuTest, AddedObjectsShowNothingUntilTheMenuMoves)
@@ -303,6 +329,42 @@ TEST_F(coreMenuTest, FocusGoesToTheTopmostObjectUnderTheMouse)
         EXPECT_EQ(back.IsFocused(), row.winner == 'b');
         EXPECT_EQ(front.IsFocused(), row.winner == 'f');
     }
+}
+
+// Two overlapping buttons on one page: only the one added last is busy and takes the click.
+TEST_F(coreMenuTest, OnlyTheTopmostOfTwoOverlappingButtonsIsBusyAndClicked)
+{
+    coreMenu menu(1u, 0u);
+    coreButton lower("idle.png", "busy.png"), upper("idle.png", "busy.png");
+    lower.SetSize(coreVector2(0.3f, 0.1f));
+    upper.SetSize(coreVector2(0.3f, 0.1f));
+    upper.SetPosition(coreVector2(0.1f, 0.0f));
+    menu.AddObject(0u, &lower);
+    menu.AddObject(0u, &upper);
+    BeginFrame();
+    menu.Move();
+    EndFrame(0.01f);
+
+    PushMouseTo(0.05f * Shorter(), 3.0f);
+    PushMouseButton(true);
+    BeginFrame();
+    menu.Move();
+    EXPECT_EQ(menu.GetCurObject(), &upper);
+    EXPECT_EQ(upper.GetStatus(), 1u);
+    EXPECT_EQ(lower.GetStatus(), 0u);
+    EXPECT_TRUE(upper.IsClicked(SDL_BUTTON_LEFT, CORE_BUTTON_PRESS));
+    EXPECT_FALSE(lower.IsClicked(SDL_BUTTON_LEFT, CORE_BUTTON_PRESS));
+    EndFrame(0.01f);
+    PushMouseButton(false);
+
+    // Where only the lower one lies, it is busy and the upper one idle again.
+    PushMouseTo(-0.1f * Shorter(), 3.0f);
+    BeginFrame();
+    menu.Move();
+    EndFrame(0.01f);
+    EXPECT_EQ(menu.GetCurObject(), &lower);
+    EXPECT_EQ(upper.GetStatus(), 0u);
+    EXPECT_EQ(lower.GetStatus(), 1u);
 }
 
 TEST_F(coreMenuTest, RemovedObjectsLeaveTheMenu)
