@@ -75,6 +75,7 @@ private:
     coreTimer m_repeat;
 };
 
+// The bodies stay in the header so that boxes over other value types can be made.
 template <typename T>
 coreSwitchBox<T>::coreSwitchBox()
     : m_index(0u)

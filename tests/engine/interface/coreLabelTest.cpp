@@ -155,6 +155,35 @@ TEST_F(coreLabelTest, TextWiderThanTheReserveStaysInsideTheTexture)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The font gives no surface for a text of zero width (a zero-width space): the label shows no
+// text, not the one before, and tries again only after the next change.
+TEST_F(coreLabelTest, TextTheFontGivesNoSurfaceForShowsNothing)
+{
+    const char* zeroWidth = "\xE2\x80\x8B";
+    ASSERT_EQ(TextSize(m_font.Get(), zeroWidth, 36), coreVector2());
+    for (const std::uint32_t maxLength : {0u, 8u})
+    {
+        SCOPED_TRACE(maxLength);
+        coreLabel label(TEST_FONT, 40, maxLength);
+        label.SetText("Before");
+        label.Render();
+        ASSERT_NE(label.GetSize(), coreVector2());
+
+        label.SetText(zeroWidth);
+        label.Render();
+        EXPECT_EQ(label.GetRefresh(), 0u);
+        EXPECT_EQ(label.GetTexturePixelSize(), coreVector2());
+        EXPECT_EQ(label.GetSize(), coreVector2());
+        label.SetScale(2.0f);
+        label.Render();
+        EXPECT_EQ(label.GetSize(), coreVector2());
+
+        label.SetText("After");
+        label.Render();
+        EXPECT_EQ(label.GetSize().y, ShownSize(TextSize(m_font.Get(), "After", label.GetPixelHeight()), coreVector2(1.0f, 1.0f), 2.0f).y);
+    }
+}
+
 TEST_F(coreLabelTest, SetTextCutsToTheMaximumLength)
 {
     const struct
