@@ -151,8 +151,8 @@ coreTestDataFolder::coreTestDataFolder()
 {
     const std::filesystem::path shaders = std::filesystem::path(m_folder.GetPath()) / "data" / "shaders";
     std::filesystem::create_directories(shaders);
-    for (const char* name : {"default_2d.vert", "default_2d.frag"})
-        std::filesystem::copy_file(std::filesystem::path(VELLUNOR_SOURCE_DIR) / "data" / "shaders" / name, shaders / name);
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(std::filesystem::path(VELLUNOR_SOURCE_DIR) / "data" / "shaders"))
+        std::filesystem::copy_file(entry.path(), shaders / entry.path().filename());
     std::filesystem::current_path(m_folder.GetPath());
 }
 

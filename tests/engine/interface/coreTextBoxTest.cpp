@@ -1,0 +1,318 @@
+// Tests of text boxes, driven by events through SDL's queue frame by frame: clicks start the
+// input, typed characters, backspace, return and escape edit it, the room the caption leaves,
+// the masked caption, and SDL's text input, which is on while any box takes input.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <SDL2/SDL.h>
+
+#include "engine/foundation/Core.h"
+#include "engine/interface/coreTextBox.h"
+#include "tests/engine/interface/coreWidgetTestSupport.h"
+
+namespace
+{
+using coreTextBoxTest = coreWidgetTest;
+
+// A box in the middle of the window, moved once so its focus box exists.
+void Place(coreTextBox& box)
+{
+    box.SetSize(coreVector2(0.5f, 0.1f));
+    box.Move();
+}
+
+// One frame with the focus test a menu would run.
+void Frame(coreTextBox& box)
+{
+    BeginFrame();
+    box.CheckFocus();
+    box.Move();
+    EndFrame(0.01f);
+}
+
+void Click(coreTextBox& box, float x, float y)
+{
+    PushMouseTo(x, y);
+    PushMouseButton(true);
+    Frame(box);
+    PushMouseButton(false);
+    Frame(box);
+}
+
+// One character per frame, as typing comes.
+void Type(coreTextBox& box, const std::string& text)
+{
+    for (const char character : text)
+    {
+        PushText(std::string(1u, character).c_str());
+        Frame(box);
+    }
+}
+
+// Keys that type no text (backspace, return) go down and up within one frame.
+void Tap(coreTextBox& box, int scancode)
+{
+    PushKey(scancode, true);
+    PushKey(scancode, false);
+    Frame(box);
+}
+
+// Escape is read as pressed in a frame, so it is held for one.
+void Press(coreTextBox& box, int scancode)
+{
+    PushKey(scancode, true);
+    Frame(box);
+    PushKey(scancode, false);
+    Frame(box);
+}
+
+std::string Caption(const coreTextBox& box)
+{
+    return box.GetCaption() ? box.GetCaption()->GetText() : std::string("(no caption)");
+}
+}
+
+TEST_F(coreTextBoxTest, ClickTypeBackspaceAndReturn)
+{
+    coreTextBox box(nullptr, nullptr, TEST_FONT, 29, 16u);
+    Place(box);
+
+    Click(box, 3.0f, 3.0f);
+    EXPECT_TRUE(box.IsActive());
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    EXPECT_EQ(Caption(box), "|");
+
+    Type(box, "abc");
+    EXPECT_EQ(box.GetText(), "abc");
+    EXPECT_EQ(Caption(box), "abc|");
+
+    Tap(box, SDL_SCANCODE_BACKSPACE);
+    EXPECT_EQ(box.GetText(), "ab");
+    EXPECT_EQ(Caption(box), "ab|");
+
+    // Return ends the input; the owner reads it right after the Move, and only then.
+    PushKey(SDL_SCANCODE_RETURN, true);
+    PushKey(SDL_SCANCODE_RETURN, false);
+    BeginFrame();
+    box.CheckFocus();
+    box.Move();
+    EXPECT_TRUE(box.HasReturned());
+    EndFrame(0.01f);
+    EXPECT_FALSE(box.IsActive());
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    EXPECT_EQ(box.GetText(), "ab");
+    EXPECT_EQ(Caption(box), "ab");
+    Frame(box);
+    EXPECT_FALSE(box.HasReturned());
+
+    // Typing into an inactive box changes nothing (SDL does not even deliver the text).
+    Type(box, "x");
+    EXPECT_EQ(box.GetText(), "ab");
+}
+
+// The text keeps one place of the caption's maximum length for the cursor; a box without
+// caption or with a maximum length of 0 takes no characters at all (and never grows).
+TEST_F(coreTextBoxTest, RoomLeftByTheCaption)
+{
+    const struct
+    {
+        const char* name;
+        bool caption;
+        std::uint32_t maxLength;
+        std::size_t room;
+    } cases[] = {
+        {"maximum length 16 takes 15", true, 16u, 15u},
+        {"maximum length 2 takes 1", true, 2u, 1u},
+        {"maximum length 1 takes none", true, 1u, 0u},
+        {"maximum length 0 takes none", true, 0u, 0u},
+        {"default box takes none", false, 0u, 0u},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<coreTextBox> box = row.caption ? std::make_unique<coreTextBox>(nullptr, nullptr, TEST_FONT, 29, row.maxLength) : std::make_unique<coreTextBox>();
+        Place(*box);
+        box->SetInput(true);
+        Type(*box, std::string(20u, 'x'));
+        EXPECT_EQ(box->GetText(), std::string(row.room, 'x'));
+        EXPECT_EQ(Caption(*box), row.caption ? std::string(row.room, 'x') + "|" : "(no caption)");
+
+        Tap(*box, SDL_SCANCODE_BACKSPACE);
+        EXPECT_EQ(box->GetText().size(), row.room ? row.room - 1u : 0u);
+
+        // Set from code, the text is cut to the same room.
+        box->SetText(std::string(30u, 'y').c_str());
+        EXPECT_EQ(box->GetText(), std::string(row.room, 'y'));
+        box->SetInput(false);
+    }
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+TEST_F(coreTextBoxTest, EscapeRestoresTheTextFromBeforeTheInput)
+{
+    coreTextBox box(nullptr, nullptr, TEST_FONT, 29, 16u);
+    Place(box);
+    box.SetText("ab");
+
+    Click(box, 3.0f, 3.0f);
+    Type(box, "cd");
+    ASSERT_EQ(Caption(box), "abcd|");
+    Press(box, SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(box.IsActive());
+    EXPECT_FALSE(box.HasReturned());
+    EXPECT_EQ(box.GetText(), "ab");
+    EXPECT_EQ(Caption(box), "ab");
+
+    // Input started from code backs up the text the same way.
+    box.SetInput(true);
+    Type(box, "ef");
+    Press(box, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(box.GetText(), "ab");
+}
+
+TEST_F(coreTextBoxTest, ClickElsewhereEndsTheInputAsItIs)
+{
+    coreTextBox box(nullptr, nullptr, TEST_FONT, 29, 16u);
+    Place(box);
+    Click(box, 3.0f, 3.0f);
+    Type(box, "abc");
+
+    // A click inside keeps it going.
+    Click(box, -20.0f, 3.0f);
+    EXPECT_TRUE(box.IsActive());
+
+    Click(box, 0.0f, 0.3f * Shorter());
+    EXPECT_FALSE(box.IsActive());
+    EXPECT_EQ(box.GetText(), "abc");
+    EXPECT_EQ(Caption(box), "abc");
+}
+
+TEST_F(coreTextBoxTest, BackspaceOnAnEmptyTextStillRefreshesTheCaption)
+{
+    coreTextBox box(nullptr, nullptr, TEST_FONT, 29, 16u);
+    Place(box);
+    box.SetInput(true);
+    Frame(box);
+    ASSERT_EQ(Caption(box), "|");
+
+    box.GetCaption()->SetText("stale");
+    Tap(box, SDL_SCANCODE_BACKSPACE);
+    EXPECT_EQ(box.GetText(), "");
+    EXPECT_EQ(Caption(box), "|");
+    box.SetInput(false);
+}
+
+TEST_F(coreTextBoxTest, ReplaceCharacterAndCursorInTheCaption)
+{
+    coreTextBox box(nullptr, nullptr, TEST_FONT, 29, 64u);
+    Place(box);
+    box.SetReplace('*');
+    box.SetInput(true);
+    Type(box, "abc");
+    EXPECT_EQ(box.GetText(), "abc");
+    EXPECT_EQ(Caption(box), "***|");
+
+    box.SetCursor('<');
+    Frame(box);
+    EXPECT_EQ(Caption(box), "***<");
+
+    Tap(box, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(Caption(box), "***");
+
+    box.SetReplace(0);
+    Frame(box);
+    EXPECT_EQ(Caption(box), "abc");
+}
+
+// A caption of a long box outgrows a 256-byte print buffer; it still ends with the cursor.
+TEST_F(coreTextBoxTest, LongTextKeepsItsCursor)
+{
+    coreTextBox box(nullptr, nullptr, TEST_FONT, 29, 400u);
+    Place(box);
+    box.SetText(std::string(390u, 'a').c_str());
+    box.SetInput(true);
+    Type(box, "bc");
+    EXPECT_EQ(box.GetText().size(), 392u);
+    EXPECT_EQ(Caption(box), std::string(390u, 'a') + "bc|");
+    box.SetInput(false);
+}
+
+TEST_F(coreTextBoxTest, ProcessCharacterNeitherStartsNorEndsTheInput)
+{
+    coreTextBox box(nullptr, nullptr, TEST_FONT, 29, 16u);
+    Place(box);
+    box.SetInput(true);
+
+    const struct
+    {
+        const char* name;
+        int scancode; // 0: a typed "q"
+        bool returned;
+        const char* text;
+    } cases[] = {
+        {"typed character", 0, false, "q"},
+        {"backspace", SDL_SCANCODE_BACKSPACE, false, ""},
+        {"return", SDL_SCANCODE_RETURN, true, ""},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        if (row.scancode)
+        {
+            PushKey(row.scancode, true);
+            PushKey(row.scancode, false);
+        }
+        else
+        {
+            PushText("q");
+        }
+        BeginFrame();
+        EXPECT_EQ(box.ProcessCharacter(), row.returned);
+        EndFrame(0.01f);
+        EXPECT_EQ(box.GetText(), row.text);
+        EXPECT_TRUE(box.IsActive());
+    }
+
+    // Nothing typed: nothing happens.
+    BeginFrame();
+    EXPECT_FALSE(box.ProcessCharacter());
+    EndFrame(0.01f);
+    box.SetInput(false);
+}
+
+TEST_F(coreTextBoxTest, TextInputIsOnWhileAnyBoxTakesInput)
+{
+    coreTextBox first(nullptr, nullptr, TEST_FONT, 29, 16u);
+    coreTextBox second(nullptr, nullptr, TEST_FONT, 29, 16u);
+    first.SetInput(true);
+    second.SetInput(true);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+
+    // Asking again changes nothing: the count is per box, not per call.
+    first.SetInput(true);
+    first.SetInput(false);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    first.SetInput(false);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    second.SetInput(false);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+TEST_F(coreTextBoxTest, BoxDestroyedWhileActiveEndsItsInput)
+{
+    coreTextBox staying(nullptr, nullptr, TEST_FONT, 29, 16u);
+    auto going = std::make_unique<coreTextBox>(nullptr, nullptr, TEST_FONT, 29, 16u);
+    going->SetInput(true);
+    going.reset();
+    EXPECT_FALSE(SDL_IsTextInputActive());
+
+    going = std::make_unique<coreTextBox>(nullptr, nullptr, TEST_FONT, 29, 16u);
+    going->SetInput(true);
+    staying.SetInput(true);
+    going.reset();
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    staying.SetInput(false);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
