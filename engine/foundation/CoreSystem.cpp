@@ -244,14 +244,14 @@ void CoreSystem::UpdateTime()
 
     if (m_skipFrame || time >= 0.25f)
     {
-        Core::Log->Warning("Skipped Frame (%u:%f:%f)", m_currentFrame.load(), m_totalTime, static_cast<double>(time));
+        Core::Log->Warning("Skipped Frame (%u:%f:%f)", m_currentFrame.load(), GetTotalTime(), static_cast<double>(time));
         m_frameTime = 0.0f;
         if (m_skipFrame) --m_skipFrame;
     }
     else
     {
         m_frameTime = 0.85f * m_frameTime + 0.15f * time;
-        m_totalTime += m_frameTime;
+        SetTotalTime(GetTotalTime() + static_cast<double>(m_frameTime));
     }
 
     m_currentFrame.fetch_add(1u);

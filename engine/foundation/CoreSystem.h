@@ -43,7 +43,8 @@ public:
     float GetTime(int channel) const { return (channel < 0 || channel >= CORE_SYSTEM_TIMES) ? m_frameTime : m_times[channel]; }
     float GetTimeSpeed(int channel) const { return m_timeSpeeds[channel]; }
     void SetTimeSpeed(int channel, float speed) { m_timeSpeeds[channel] = speed; }
-    double GetTotalTime() const { return m_totalTime; }
+    // Also read by tasks on the resource thread, so it is kept atomically.
+    double GetTotalTime() const { return m_totalTime.load(std::memory_order_relaxed); }
     // Read by the resource thread without a lock.
     std::uint32_t GetCurrentFrame() const { return m_currentFrame.load(std::memory_order_relaxed); }
     bool GetFocusLost() const { return m_windowChanged; }
@@ -52,7 +53,7 @@ public:
     float GetAVX() const { return m_avx; }
 
     // Restored by the engine's reset.
-    void SetTotalTime(double totalTime) { m_totalTime = totalTime; }
+    void SetTotalTime(double totalTime) { m_totalTime.store(totalTime, std::memory_order_relaxed); }
     void SetCurrentFrame(std::uint32_t frame) { m_currentFrame.store(frame); }
 
     // Test seam: replaces the measured duration of each frame (seconds) while set.
@@ -68,7 +69,7 @@ private:
     bool m_windowChanged;
     bool m_quit;
 
-    double m_totalTime;
+    std::atomic<double> m_totalTime;
     float m_frameTime;
     std::array<float, CORE_SYSTEM_TIMES> m_times;
     std::array<float, CORE_SYSTEM_TIMES> m_timeSpeeds;
