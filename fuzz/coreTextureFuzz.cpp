@@ -7,18 +7,6 @@
 
 #include "engine/graphics/coreTexture.h"
 
-// SDL_image 2.6's SVG loader (which the decoder reaches for any file that looks like SVG, whatever
-// its extension) leaks a small block on some malformed input; that leak is the library's. The
-// libraries have no frame pointers, so only the slow unwinder sees the loader in the stack.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:IMG_LoadSizedSVG_RW\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     SDL_Surface* surface = coreTexture::Decode(data, static_cast<std::uint32_t>(size), "png");

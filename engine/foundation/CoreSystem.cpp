@@ -18,6 +18,7 @@
 #include "engine/foundation/CoreInput.h"
 #include "engine/foundation/coreConfig.h"
 #include "engine/foundation/coreFile.h"
+#include "engine/foundation/coreImage.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreResourceManager.h"
 #include "engine/foundation/coreUtility.h"
@@ -264,7 +265,7 @@ SDL_Surface* CoreSystem::DecodeImage(const char* path)
     file->LoadData();
     if (!file->GetData()) return nullptr;
 
-    SDL_Surface* image = IMG_LoadTyped_RW(SDL_RWFromConstMem(file->GetData(), static_cast<int>(file->GetSize())), 1, coreUtility::FileExtension(path));
+    SDL_Surface* image = coreDecodeImage(file->GetData(), file->GetSize(), coreUtility::FileExtension(path));
     file->ReleaseData();
     return image;
 }

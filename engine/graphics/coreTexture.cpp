@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreConfig.h"
 #include "engine/foundation/coreFile.h"
+#include "engine/foundation/coreImage.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/graphics/coreDataBuffer.h"
 #include "engine/graphics/coreGL.h"
@@ -56,8 +56,7 @@ void BindUnit(std::uint8_t unit, GLuint texture)
 
 SDL_Surface* coreTexture::Decode(const void* data, std::uint32_t size, const char* typeHint)
 {
-    if (!data || !size || size > static_cast<std::uint32_t>(INT32_MAX)) return nullptr;
-    SDL_Surface* image = IMG_LoadTyped_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), 1, typeHint);
+    SDL_Surface* image = coreDecodeImage(data, size, typeHint);
     if (!image) return nullptr;
     if (image->w <= 0 || image->h <= 0)
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include <SDL2/SDL.h>
@@ -147,6 +148,65 @@ TEST(coreTexture, DecodeRefusesWhatIsNoImage)
     }
     EXPECT_EQ(coreTexture::Decode(nullptr, 10u, "png"), nullptr);
     EXPECT_EQ(coreTexture::Decode(valid.data(), 0u, "png"), nullptr);
+}
+
+// The decoder is the one of the file's type: data of another format, or a header that claims
+// more pixels than any texture holds, never reaches a loader that would trust it.
+TEST(coreTexture, DecodeUsesOnlyTheLoaderOfTheType)
+{
+    const Bytes png = Kinds()[1].png.Encode();
+
+    // Any case of the extension picks the PNG loader.
+    for (const char* type : {"png", "PNG", "Png"})
+    {
+        SCOPED_TRACE(type);
+        SDL_Surface* surface = coreTexture::Decode(png.data(), static_cast<std::uint32_t>(png.size()), type);
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+        SDL_FreeSurface(surface);
+    }
+
+    // A BMP decodes as "bmp" but not as "png", and the PNG not as "bmp" or as a type without a loader.
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0u, 2, 2, 24, SDL_PIXELFORMAT_RGB24);
+    ASSERT_NE(pixels, nullptr);
+    SDL_RWops* memory = SDL_RWFromFP(tmpfile(), SDL_TRUE);
+    ASSERT_NE(memory, nullptr);
+    ASSERT_EQ(SDL_SaveBMP_RW(pixels, memory, 0), 0);
+    SDL_FreeSurface(pixels);
+    Bytes bmp(static_cast<std::size_t>(SDL_RWtell(memory)));
+    SDL_RWseek(memory, 0, RW_SEEK_SET);
+    ASSERT_EQ(SDL_RWread(memory, bmp.data(), 1u, bmp.size()), bmp.size());
+    SDL_RWclose(memory);
+    SDL_Surface* decoded = coreTexture::Decode(bmp.data(), static_cast<std::uint32_t>(bmp.size()), "bmp");
+    ASSERT_NE(decoded, nullptr) << SDL_GetError();
+    EXPECT_EQ(decoded->w, 2);
+    SDL_FreeSurface(decoded);
+
+    // A GIMP image whose header claims a size far beyond memory; its loader asks for it at once.
+    const Bytes gimp = {
+        0x67, 0x69, 0x6D, 0x70, 0x20, 0x78, 0x63, 0x66, 0x20, 0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A,
+        0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0x3B, 0x00, 0x00, 0x00, 0x5E, 0x2B, 0xB7, 0x01, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44,
+        0x41, 0x54, 0x78, 0xDA, 0x00, 0xE0, 0x12, 0x91, 0xD3, 0x00, 0x00, 0x00, 0xCD, 0x00, 0x65, 0xB5,
+        0xC7, 0x96, 0x52, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+    };
+    const Bytes widest = coreTestPng{16384, 1, 2, 8, Bytes(16384u * 3u, 7u), {}, {}}.Encode();
+    SDL_Surface* wide = coreTexture::Decode(widest.data(), static_cast<std::uint32_t>(widest.size()), "png");
+    ASSERT_NE(wide, nullptr) << SDL_GetError();
+    SDL_FreeSurface(wide);
+    const Bytes claimsTooMuch = coreTestPng{16385, 1, 2, 8, Bytes(16385u * 3u, 7u), {}, {}}.Encode();
+    const struct { const char* name; Bytes bytes; const char* type; } refused[] = {
+        {"bmp as png", bmp, "png"},
+        {"png as bmp", png, "bmp"},
+        {"png as an unknown type", png, "xcf"},
+        {"png without a type", png, ""},
+        {"gimp image named png", gimp, "png"},
+        {"png header beyond any texture", claimsTooMuch, "png"},
+    };
+    for (const auto& row : refused)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(coreTexture::Decode(row.bytes.data(), static_cast<std::uint32_t>(row.bytes.size()), row.type), nullptr);
+    }
 }
 
 // The seeds of the texture fuzz target decode as their README says.
