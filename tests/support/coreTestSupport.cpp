@@ -8,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <SDL2/SDL_timer.h>
+
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreInput.h"
 #include "engine/foundation/CoreSystem.h"
@@ -118,4 +120,16 @@ coreTestEngine::~coreTestEngine()
     Core::System = nullptr;
     delete Core::Config;
     Core::Config = nullptr;
+}
+
+bool coreRunUntil(const std::function<bool()>& condition, const std::function<void()>& step, float seconds)
+{
+    const Uint64 start = SDL_GetTicks64();
+    while (!condition())
+    {
+        if (static_cast<float>(SDL_GetTicks64() - start) > seconds * 1000.0f) return false;
+        step();
+        SDL_Delay(2u);
+    }
+    return true;
 }

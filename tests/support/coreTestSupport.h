@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,3 +76,7 @@ public:
 private:
     coreTestLog m_log;
 };
+
+// Repeats the step (one frame's work) every couple of milliseconds of real time until the
+// condition holds or the time runs out; true when it held.
+bool coreRunUntil(const std::function<bool()>& condition, const std::function<void()>& step, float seconds);

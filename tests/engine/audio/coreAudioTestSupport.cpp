@@ -345,14 +345,3 @@ bool coreRunRecordingAlone()
     return true;
 }
 
-bool coreRunUntil(const std::function<bool()>& condition, const std::function<void()>& step, float seconds)
-{
-    const Uint64 start = SDL_GetTicks64();
-    while (!condition())
-    {
-        if (static_cast<float>(SDL_GetTicks64() - start) > seconds * 1000.0f) return false;
-        step();
-        SDL_Delay(2u);
-    }
-    return true;
-}

@@ -121,7 +121,3 @@ private:
 // writer: the test has then been run in a child process of its own, and its result reported
 // here. A recording test starts with: if (coreRunRecordingAlone()) return;
 bool coreRunRecordingAlone();
-
-// Repeats the step (one frame's work) every couple of milliseconds of real time until the
-// condition holds or the time runs out; true when it held.
-bool coreRunUntil(const std::function<bool()>& condition, const std::function<void()>& step, float seconds);

@@ -193,27 +193,20 @@ void coreGLTestEngine::Frame()
     }
 }
 
+// Bounds against a hang, not timings: the resource thread needs a frame or two per step, and a
+// loaded machine may take seconds for a link.
 bool coreGLTestEngine::FramesUntil(const std::function<bool()>& condition)
 {
-    // A bound against a hang, not a timing: the resource thread needs a frame or two per step.
-    for (int i = 0; i < 2000; ++i)
-    {
-        if (condition()) return true;
-        Frame();
-        SDL_Delay(1u);
-    }
-    return condition();
+    return coreRunUntil(condition, [this]()
+                        { Frame(); },
+                        60.0f);
 }
 
 bool coreGLTestEngine::CountFramesUntil(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 2000; ++i)
-    {
-        if (condition()) return true;
-        Core::System->UpdateTime();
-        SDL_Delay(1u);
-    }
-    return condition();
+    return coreRunUntil(condition, []()
+                        { Core::System->UpdateTime(); },
+                        60.0f);
 }
 
 void coreGLTestEngine::WaitForResourceThread()

@@ -141,12 +141,12 @@ TEST(coreModel, ExtensionChoosesTheReaderWhateverItsCase)
 
     coreWriteText("data/models/empty.md5mesh", "MD5Version 11\n");
     coreResourcePtr<coreModel> empty(Core::ResourceManager->Load<coreModel>("empty", true, "data/models/empty.md5mesh"));
-    engine.FramesUntil([&] { return empty.IsUsable(); });
+    ASSERT_TRUE(engine.FramesUntil([&] { return empty.GetStatus() != CORE_PENDING; }));
     EXPECT_EQ(empty.GetStatus(), CORE_BAD_DATA);
     EXPECT_NE(engine.Log().find("Model <span class=\"data\">&#40;data/models/empty.md5mesh&#41;</span> could not be loaded"), std::string::npos);
 
     coreResourcePtr<coreModel> missing(Core::ResourceManager->Load<coreModel>("missing", true, "data/models/missing.md5mesh"));
-    engine.FramesUntil([&] { return missing.IsUsable(); });
+    ASSERT_TRUE(engine.FramesUntil([&] { return missing.GetStatus() != CORE_PENDING; }));
     EXPECT_EQ(missing.GetStatus(), CORE_FAILED_FILE);
 }
 

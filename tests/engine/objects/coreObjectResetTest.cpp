@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include <SDL2/SDL_timer.h>
-
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreApp.h"
 #include "engine/foundation/CoreSystem.h"
@@ -49,18 +47,20 @@ void CoreApp::Render()
 
 namespace
 {
-// Loads through frames: on the resource thread when there is one, else on this thread.
+// Loads through frames: on the resource thread when there is one, else on this thread. The
+// bound is against a hang: a loaded machine may take seconds to link on the resource thread.
 bool LoadThroughFrames(const coreResourcePtrBase& pointer)
 {
-    for (int i = 0; i < 2000 && !pointer.IsUsable(); ++i)
-    {
-        if (Core::ResourceManager->RunsOnMainThread())
-            Core::ResourceManager->UpdateResources();
-        else
-            Core::System->UpdateTime();
-        SDL_Delay(1u);
-    }
-    return pointer.IsUsable();
+    return coreRunUntil([&]()
+                        { return pointer.IsUsable(); },
+                        []()
+                        {
+                            if (Core::ResourceManager->RunsOnMainThread())
+                                Core::ResourceManager->UpdateResources();
+                            else
+                                Core::System->UpdateTime();
+                        },
+                        60.0f);
 }
 
 // Everything the object layer draws: a 2D object, a batch list of 100 objects and a particle.
