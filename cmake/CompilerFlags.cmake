@@ -5,6 +5,12 @@ add_compile_definitions($<$<CONFIG:Debug>:_CORE_DEBUG_>)
 if(VELLUNOR_SANITIZE)
     add_compile_options(-fsanitize=${VELLUNOR_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${VELLUNOR_SANITIZE})
+    # GCC's flow analysis sees through the sanitizers' instrumentation poorly and warns of
+    # uninitialised members inside the standard library (std::regex's std::function) that the
+    # plain build, which keeps the warning, proves fine.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
 endif()
 
 # Fuzz builds instrument every library for coverage and check memory with AddressSanitizer.
