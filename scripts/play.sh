@@ -20,4 +20,5 @@ cd "$build/game/bin/linux"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec ./vellunor
 fi
-exec xvfb-run -a -s "-screen 0 1024x768x24" ./vellunor
+# -noreset: the engine's reset starts SDL again, which must find the server still there.
+exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ./vellunor

@@ -10,4 +10,6 @@ bash "$root/scripts/install-deps.sh" test
 VELLUNOR_BUILD_DIR="$build" bash "$root/scripts/build.sh" -DVELLUNOR_TESTS=ON -DVELLUNOR_BENCH=ON "$@"
 
 export ALSOFT_DRIVERS=null
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# Without -noreset the X server resets whenever its last client leaves, and a test that starts
+# SDL again in that moment (the engine's reset, a second run) finds no display.
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

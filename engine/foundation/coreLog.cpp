@@ -73,7 +73,8 @@ bool AppendRaw(char* output, std::size_t& length, const char* text)
 coreLog::coreLog(const char* path)
 : m_path(path)
 , m_level(CORE_LOG_ALL)
-, m_mainThread(0u)
+, m_mainThread(CurrentThreadNumber())
+, m_mainThreadID(SDL_ThreadID())
 , m_lock(0)
 , m_listOpen(false)
 {
@@ -92,8 +93,6 @@ coreLog::coreLog(const char* path)
     std::fprintf(file, "<b>Executable:</b> %s %s %s <br />\n", name, __DATE__, __TIME__);
     std::fprintf(file, "<b>Started on:</b> %s %s    <br />\n", coreUtility::FormatDateTime("%Y-%m-%d"), coreUtility::FormatDateTime("%H:%M:%S"));
     std::fclose(file);
-
-    m_mainThread = CurrentThreadNumber();
 }
 
 const char* coreLog::PrintEscaped(const char* format, va_list arguments)
@@ -247,8 +246,11 @@ void coreLog::Error(const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
 
-    if (s_fatalHook) s_fatalHook(text);
-    else SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
+    if (SDL_ThreadID() == m_mainThreadID)
+    {
+        if (s_fatalHook) s_fatalHook(text);
+        else SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
+    }
 
     // Nothing is shut down or saved, and no static destructor runs while other threads work.
     std::_Exit(-1);

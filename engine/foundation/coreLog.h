@@ -18,7 +18,8 @@ enum coreLogLevel : std::uint8_t
     CORE_LOG_ALL = 0xFFu
 };
 
-// Replaces the message box of a fatal error (test seam); the process still ends afterwards.
+// Replaces the message box of a fatal error (test seam), so it runs only where the box would;
+// the process still ends afterwards.
 using coreFatalHook = void (*)(const char* text);
 
 class coreLog final
@@ -35,6 +36,8 @@ public:
     void Info(const char* format, ...) CORE_PRINTF(2, 3);
     void Warning(const char* format, ...) CORE_PRINTF(2, 3);
     // Fatal: writes the line, shows the message box and ends the process with exit code -1.
+    // SDL shows message boxes only on the main thread (the one that made the log); on any other
+    // the line is the whole report.
     [[noreturn]] void Error(const char* format, ...) CORE_PRINTF(2, 3);
     void Header(const char* text);
     void ListStart(std::uint8_t level, const char* title);
@@ -65,7 +68,8 @@ private:
 
     std::string m_path;
     std::atomic<std::uint8_t> m_level;
-    unsigned long m_mainThread;
+    unsigned long m_mainThread;       // as shown in the lines
+    unsigned long m_mainThreadID;     // SDL's whole id, to tell the main thread for certain
     SDL_SpinLock m_lock;
     std::atomic<bool> m_listOpen;
 

@@ -195,13 +195,16 @@ TEST(coreLogDeathTest, ErrorWritesTheLineShowsTheTextAndEndsWithMinusOne)
 namespace
 {
 std::string g_exitMarker;
+std::string g_boxMarker;
 }
 
-TEST(coreLogDeathTest, ErrorOnAnotherThreadEndsAtOnceWithoutExitHandlers)
+// SDL shows message boxes only on the main thread: on another the line is the whole report.
+TEST(coreLogDeathTest, ErrorOnAnotherThreadEndsAtOnceWithoutBoxOrExitHandlers)
 {
     coreTestLog log;
     g_exitMarker = log.GetFolder() / "exit handlers ran";
-    coreLog::SetFatalHook(RecordFatal);
+    g_boxMarker = log.GetFolder() / "box shown";
+    coreLog::SetFatalHook([](const char* text) { coreWriteText(g_boxMarker, text); });
     EXPECT_EXIT(
         {
             // A normal exit would run this (and the static destructors) while the main thread
@@ -211,9 +214,10 @@ TEST(coreLogDeathTest, ErrorOnAnotherThreadEndsAtOnceWithoutExitHandlers)
             SDL_WaitThread(thread, nullptr);
             std::exit(0);
         },
-        testing::ExitedWithCode(255), "fatal box: Resource context could not be assigned");
+        testing::ExitedWithCode(255), "");
     coreLog::SetFatalHook(nullptr);
 
     EXPECT_FALSE(coreUtility::FileExists(g_exitMarker.c_str()));
+    EXPECT_FALSE(coreUtility::FileExists(g_boxMarker.c_str()));
     EXPECT_TRUE(std::regex_search(log.Lines(), std::regex(R"(<span class="thread2">\[\d{4}\]</span> <span class="error">Resource context could not be assigned)"))) << log.Lines();
 }
