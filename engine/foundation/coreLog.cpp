@@ -73,7 +73,6 @@ bool AppendRaw(char* output, std::size_t& length, const char* text)
 coreLog::coreLog(const char* path)
 : m_path(path)
 , m_level(CORE_LOG_ALL)
-, m_mainThread(CurrentThreadNumber())
 , m_mainThreadID(SDL_ThreadID())
 , m_lock(0)
 , m_listOpen(false)
@@ -319,8 +318,7 @@ void coreLog::Write(const char* line, bool timePrefix)
     std::string prefix;
     if (timePrefix)
     {
-        const unsigned long thread = CurrentThreadNumber();
-        prefix = coreUtility::Print("<span class=\"time\">[%s]</span> <span class=\"%s\">[%04lu]</span> ", coreUtility::FormatDateTime("%H:%M:%S"), (thread == m_mainThread) ? "thread" : "thread2", thread);
+        prefix = coreUtility::Print("<span class=\"time\">[%s]</span> <span class=\"%s\">[%04lu]</span> ", coreUtility::FormatDateTime("%H:%M:%S"), (SDL_ThreadID() == m_mainThreadID) ? "thread" : "thread2", CurrentThreadNumber());
     }
 
     SDL_AtomicLock(&m_lock);

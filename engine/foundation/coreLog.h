@@ -68,8 +68,7 @@ private:
 
     std::string m_path;
     std::atomic<std::uint8_t> m_level;
-    unsigned long m_mainThread;       // as shown in the lines
-    unsigned long m_mainThreadID;     // SDL's whole id, to tell the main thread for certain
+    unsigned long m_mainThreadID;   // SDL's id of the thread that made the log
     SDL_SpinLock m_lock;
     std::atomic<bool> m_listOpen;
 
