@@ -18,6 +18,9 @@ case "$purpose" in
     ci) packages+=("${testing[@]}" "${ci[@]}") ;;
     *) echo "usage: $0 [play|test|ci]" >&2; exit 2 ;;
 esac
+# CI also tests the Windows platform calls: the mingw-w64 cross compiler, GoogleTest's sources
+# to build with it, and Wine to run the result.
+if [ "$purpose" = ci ]; then packages+=(g++-mingw-w64-x86-64-posix googletest wine64); fi
 
 missing=()
 for package in "${packages[@]}"; do
