@@ -61,13 +61,14 @@ bool IsProgramExtension(const std::string& extension)
 }
 
 // True when the path's last component has an extension the shell would run. Windows drops
-// trailing points and blanks from names, so "tool.exe." opens tool.exe.
+// trailing points and blanks from names, so "tool.exe." opens tool.exe; a trailing separator
+// names the same entry too.
 bool HasProgramExtension(const char* path)
 {
     std::string name = path;
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ' || name.back() == '/' || name.back() == '\\')) name.pop_back();
     const std::size_t separator = name.find_last_of("/\\");
     if (separator != std::string::npos) name.erase(0u, separator + 1u);
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
 
     const std::size_t point = name.rfind('.');
     return point != std::string::npos && IsProgramExtension(name.substr(point + 1u));

@@ -312,6 +312,7 @@ TEST_F(OpenExternalTest, ProgramsOtherSchemesAndMissingFilesAreRefused)
         folder / "page.hta",
         folder / "data.xyz", // an extension the system runs by its PATHEXT
         folder / "folder.exe",
+        folder / "folder.exe\\",
         folder / "missing.txt",
         folder / "notes.txt:stream",
         "ftp://localhost/file",
