@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the game and its data, then starts it from its own folder. Without a display it runs
-# under a virtual X server; without a sound device OpenAL Soft plays to its null output.
+# Builds the game and its data, then starts it from its own folder (scripts/run-game.sh). Without
+# a display it runs under a virtual X server; without a sound device OpenAL Soft plays to its
+# null output.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,9 +17,4 @@ has_sound() {
 }
 has_sound || export ALSOFT_DRIVERS=null
 
-cd "$build/game/bin/linux"
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec ./vellunor
-fi
-# -noreset: the engine's reset starts SDL again, which must find the server still there.
-exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ./vellunor
+exec bash "$root/scripts/run-game.sh" "$build/game/bin/linux"

@@ -105,6 +105,7 @@ int Core::Run()
         Application->Move();
         Application->Render();
         Graphics->UpdateScreen();
+        System->HoldFrameRate();
         System->UpdateTime();
         Input->ClearButtons();
 

@@ -3,9 +3,15 @@
 // Frame time is smoothed (0.85 old + 0.15 new) so movement stays even when single frames
 // stutter; the first two frames and any frame of a quarter second or longer are skipped (time
 // 0), so nothing jumps after loading or a stall.
+//
+// Where the swap does not wait for the display (no swap interval, as under a virtual X server),
+// an empty frame loop would run as fast as it can and keep cores busy: each frame is then held
+// to the display's refresh period, measured from the start of the frame.
 #include "engine/foundation/CoreSystem.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -51,6 +57,8 @@ CoreSystem::CoreSystem()
 , m_skipFrame(2u)
 , m_tickPeriod(0.0)
 , m_lastCounter(0u)
+, m_holdContext(nullptr)
+, m_heldRate(0)
 , m_numCores(1u)
 , m_sse(0.0f)
 , m_avx(0.0f)
@@ -257,6 +265,32 @@ void CoreSystem::UpdateTime()
 
     m_currentFrame.fetch_add(1u);
     for (int i = 0; i < CORE_SYSTEM_TIMES; ++i) m_times[i] = m_timeSpeeds[i] * m_frameTime;
+}
+
+void CoreSystem::HoldFrameRate()
+{
+    if (s_frameTimeSource) return;
+
+    // The choice is made again for every new context (an engine reset makes one).
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    if (context != m_holdContext)
+    {
+        m_holdContext = context;
+        m_heldRate = 0;
+        if (context && SDL_GL_GetSwapInterval() == 0)
+        {
+            SDL_DisplayMode mode = {};
+            const int display = SDL_GetWindowDisplayIndex(m_window);
+            const bool known = display >= 0 && !SDL_GetCurrentDisplayMode(display, &mode) && mode.refresh_rate > 0;
+            m_heldRate = known ? mode.refresh_rate : 60;
+            Core::Log->Info("Frame rate held at %d Hz without vertical synchronization", m_heldRate);
+        }
+    }
+    if (!m_heldRate) return;
+
+    const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - m_lastCounter) * m_tickPeriod;
+    const double rest = 1.0 / static_cast<double>(m_heldRate) - elapsed;
+    if (rest > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
 }
 
 SDL_Surface* CoreSystem::DecodeImage(const char* path)

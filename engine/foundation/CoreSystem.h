@@ -29,6 +29,12 @@ public:
     bool UpdateEvents();
     // Measures the frame, smooths it and advances the time channels and the frame count.
     void UpdateTime();
+    // Called once a frame is shown: where the swap does not wait for the display (no swap
+    // interval could be set), waits out the rest of the frame at the display's refresh rate (60
+    // Hz where unknown). Does nothing with vertical synchronisation or simulated frame times.
+    void HoldFrameRate();
+    // The rate the frames are held at; 0 while they are not held.
+    int GetHeldFrameRate() const { return m_heldRate; }
     void SetWindowIcon(const char* path);
     // An image file found through the resource manager, decoded with its extension as the type
     // hint; none when it has no data or cannot be decoded. The caller frees the surface.
@@ -77,6 +83,8 @@ private:
     std::uint8_t m_skipFrame;
     double m_tickPeriod;
     std::uint64_t m_lastCounter;
+    void* m_holdContext;   // the GL context the hold was chosen for
+    int m_heldRate;
 
     std::uint8_t m_numCores;
     float m_sse;

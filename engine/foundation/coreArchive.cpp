@@ -106,10 +106,10 @@ bool coreArchive::ReadTable(SDL_RWops* stream, std::uint64_t size)
         if (!ReadNumber(stream, &entry.size) || !ReadNumber(stream, &entry.position)) return false;
         if (entry.position < shortestTableEnd || static_cast<std::uint64_t>(entry.position) + entry.size > size) return false;
 
+        // Every byte of the table has been read from the file, so it ends within the file.
         tableEnd += ENTRY_SIZE + length;
         entries.push_back(std::move(entry));
     }
-    if (tableEnd > size) return false;
 
     for (const Entry& entry : entries)
     {

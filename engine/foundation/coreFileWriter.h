@@ -2,14 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
-
-struct SDL_RWops;
 
 class coreFileWriter final
 {
 public:
-    // Opens "<path>.tmp" for writing; IsOpen tells whether that worked.
+    // Opens "<path>.tmp" for writing; IsOpen tells whether that worked. A path that is a symbolic
+    // link is written through to the file it names, so the link stays. On failure SDL's error
+    // text says why.
     explicit coreFileWriter(const std::string& path);
     // Without Commit the temporary file is removed and the old file stays as it was.
     ~coreFileWriter();
@@ -20,14 +21,18 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     // Appends bytes; a short write is remembered and fails the commit.
     void Write(const void* data, std::size_t size);
-    // Closes and renames the temporary file over the path; false when any step failed.
+    // Flushes the temporary file to the disk, closes it and renames it over the path, then
+    // flushes the folder so the rename lasts too; false when the data could not be kept.
     bool Commit();
+
+    // The file that is replaced: the path, or the end of its chain of symbolic links.
+    const std::string& GetTarget() const { return m_path; }
 
 private:
     void Discard();
 
     std::string m_path;
     std::string m_temporary;
-    SDL_RWops* m_file;
+    std::FILE* m_file;
     bool m_failed;
 };

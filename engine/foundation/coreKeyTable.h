@@ -20,7 +20,11 @@ public:
     // The value of the key, appended with a default value when missing.
     T& operator[](const char* key)
     {
-        if (m_cache != NO_CACHE && m_entries[m_cache].first == key) return m_entries[m_cache].second;
+        if (m_cache != NO_CACHE && m_entries[m_cache].first == key)
+        {
+            ++m_cacheHits;
+            return m_entries[m_cache].second;
+        }
 
         const std::size_t index = Find(key);
         if (index != NO_CACHE)
@@ -72,6 +76,8 @@ public:
     void reserve(std::size_t count) { m_entries.reserve(count); }
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
+    // Lookups the last-hit cache answered without a search.
+    std::size_t GetCacheHits() const { return m_cacheHits; }
 
     Entry& at(std::size_t index) { return m_entries[index]; }
     const Entry& at(std::size_t index) const { return m_entries[index]; }
@@ -102,4 +108,5 @@ private:
     std::vector<Entry> m_entries;
     // Index of the last hit; an index stays right when the storage moves on growth.
     std::size_t m_cache = NO_CACHE;
+    std::size_t m_cacheHits = 0u;
 };

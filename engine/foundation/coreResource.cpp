@@ -44,10 +44,26 @@ void coreResourceHandle::UnloadUnreferenced()
     // resource is already gone: there is nothing left to unload.
     if (!resource) return;
 
-    int settled = status.load();
-    if (settled == CORE_PENDING || !status.compare_exchange_strong(settled, CORE_PENDING)) return;
-    resource->Unload();
-    status.store(IdleStatus());
+    for (;;)
+    {
+        int settled = status.load();
+        if (settled == CORE_PENDING || !status.compare_exchange_strong(settled, CORE_PENDING)) return;
+
+        // A new reference taken after the caller saw the count at 0 found the resource usable
+        // and may use it now: the claim is given back. A reference taken after this check finds
+        // the handle pending and waits for the next load.
+        if (refCount.load() == 0)
+        {
+            resource->Unload();
+            status.store(IdleStatus());
+            return;
+        }
+        status.store(settled);
+
+        // The new reference may have gone again while the claim was held, and its release saw
+        // the handle pending: it is this caller's turn to unload once more.
+        if (refCount.load() != 0) return;
+    }
 }
 
 coreResourcePtrBase::coreResourcePtrBase(coreResourceHandle* handle, bool active)

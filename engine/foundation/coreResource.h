@@ -54,7 +54,8 @@ struct coreResourceHandle final
     // The status a handle returns to when unloaded: pending when the pass may load it again.
     coreStatus IdleStatus() const { return (file || automatic) ? CORE_PENDING : CORE_OK; }
     // Unloads a settled handle that nobody references; safe to call from two threads at once,
-    // since only the caller that claims the settled status unloads.
+    // since only the caller that claims the settled status unloads, and only when the count is
+    // still 0 after its claim (a reference taken meanwhile keeps the resource loaded).
     void UnloadUnreferenced();
 
     bool IsPending() const { return status.load() == CORE_PENDING; }

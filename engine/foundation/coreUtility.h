@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
     static bool FileExists(const char* path);
     static void MakeFolder(const char* path);
     static coreStatus ListFolder(const char* folder, const char* pattern, std::vector<std::string>* output);
+    // Writes the stream's buffer out and waits until its data is on the disk.
+    static coreStatus FlushToDisk(std::FILE* file);
+    // Waits until the folder's entries (a file just renamed into it) are on the disk.
+    static coreStatus FlushFolder(const char* path);
 
 private:
     // Creates one folder (no parents); failures are ignored by MakeFolder.

@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -116,4 +117,29 @@ coreStatus coreUtility::ListFolder(const char* folder, const char* pattern, std:
 
     closedir(directory);
     return CORE_OK;
+}
+
+namespace
+{
+int SyncDescriptor(int descriptor)
+{
+    int result = fsync(descriptor);
+    while (result != 0 && errno == EINTR) result = fsync(descriptor);
+    return result;
+}
+}
+
+coreStatus coreUtility::FlushToDisk(std::FILE* file)
+{
+    if (!file || std::fflush(file) != 0) return CORE_FAILED_FILE;
+    return SyncDescriptor(fileno(file)) == 0 ? CORE_OK : CORE_FAILED_FILE;
+}
+
+coreStatus coreUtility::FlushFolder(const char* path)
+{
+    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return CORE_FAILED_FILE;
+    const int result = SyncDescriptor(folder);
+    close(folder);
+    return result == 0 ? CORE_OK : CORE_FAILED_FILE;
 }

@@ -8,7 +8,6 @@
 #include "engine/interface/coreMenu.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace
 {
@@ -83,8 +82,10 @@ void coreMenu::RemoveObject(std::uint8_t surface, coreObject2D* object)
 
 bool coreMenu::ChangePage(std::uint8_t surface, float speed)
 {
-    assert(speed >= 0.0f);
     if (surface == m_current || surface >= m_surfaceCount) return false;
+
+    // A negative (or not-a-number) speed would start a fade that never ends: change at once.
+    if (!(speed > 0.0f)) speed = 0.0f;
 
     if (speed != 0.0f)
     {

@@ -34,8 +34,8 @@ public:
     // Removes the first occurrence. An object that is then on no surface at all is also
     // forgotten by a running fade and as the focused object, so the owner may delete it.
     void RemoveObject(std::uint8_t surface, coreObject2D* object);
-    // A speed above 0 fades over 1 / speed seconds of frame time, 0 changes at once. False for
-    // the current surface and for surfaces beyond the count.
+    // A speed above 0 fades over 1 / speed seconds of frame time; 0, a negative speed or NaN
+    // changes at once. False for the current surface and for surfaces beyond the count.
     bool ChangePage(std::uint8_t surface, float speed);
 
     std::uint8_t GetCurSurface() const { return m_current; }

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// A fresh folder below the system's temporary folder, removed with everything in it.
+// A fresh folder below the system's temporary folder, removed with everything in it. One made
+// in a death test's child is removed by the waiting process after the test.
 class coreTestFolder final
 {
 public:
@@ -22,6 +23,10 @@ public:
 private:
     std::string m_path;
 };
+
+// Removes the folders the children of this process's death tests made and could not remove,
+// since they end without destructors; runs after every test on its own.
+void coreRemoveDeathTestFolders();
 
 std::string coreReadText(const std::string& path);
 std::vector<std::uint8_t> coreReadBytes(const std::string& path);

@@ -315,7 +315,4 @@ TEST(CoreInput, CursorImageFromAFileAndAFileThatDoesNotDecode)
     EXPECT_EQ(engine.GetLog().Lines().substr(linesBefore).find("<span class=\"warning\">"), std::string::npos);
     Core::Input->SetCursorImage((engine / "missing.png").c_str());
     EXPECT_EQ(SDL_GetCursor(), made);
-
-    Core::System->SetWindowIcon(png.c_str());
-    Core::System->SetWindowIcon((engine / "broken.png").c_str());
 }

@@ -371,3 +371,43 @@ TEST(Core, MainThreadRunsTheTasksOfAResourceThreadThatCannotStart)
     EXPECT_EQ(taskRuns, 3);
     EXPECT_NE(folder.Log().find("Could not start thread <span class=\"data\">&#40;resource_thread&#41;</span>"), std::string::npos);
 }
+
+// Under Xvfb no swap interval can be set, so the swap returns at once: the main loop holds each
+// frame to the display's refresh period instead of running as fast as it can. Only a lower
+// bound of the time is checked; a busy machine can make the frames slower, never faster.
+TEST(Core, WithoutVerticalSynchronizationFramesAreHeldToTheRefreshRate)
+{
+    coreRunFolder folder("[System]\nDebugMode = on\n[Graphics]\nAntiAliasing = 0\n");
+    constexpr int FRAMES = 31;
+    int rate = 0;
+    std::uint64_t first = 0u, last = 0u;
+
+    coreTestApplication application;
+    application.move = [&](int frame) {
+        if (frame == 0) first = SDL_GetPerformanceCounter();
+        if (frame == FRAMES - 1) last = SDL_GetPerformanceCounter();
+        rate = Core::System->GetHeldFrameRate();
+    };
+    EXPECT_EQ(RunEngine(FRAMES, std::move(application)), 0);
+
+    ASSERT_GT(rate, 0);
+    EXPECT_LE(rate, 1000);
+    const double seconds = static_cast<double>(last - first) / static_cast<double>(SDL_GetPerformanceFrequency());
+    EXPECT_GE(seconds, 0.9 * (FRAMES - 1) / rate) << rate << " Hz";
+    EXPECT_NE(folder.Log().find("Frame rate held at " + std::to_string(rate) + " Hz without vertical synchronization"), std::string::npos);
+}
+
+// Tests that feed their own frame times run their frames at once.
+TEST(Core, SimulatedFrameTimesAreNotHeld)
+{
+    coreRunFolder folder("[System]\nDebugMode = on\n[Graphics]\nAntiAliasing = 0\n");
+    CoreSystem::SetFrameTimeSource([] { return 0.02f; });
+    int rate = -1;
+    coreTestApplication application;
+    application.move = [&](int) { rate = Core::System->GetHeldFrameRate(); };
+    EXPECT_EQ(RunEngine(5, std::move(application)), 0);
+    CoreSystem::SetFrameTimeSource(nullptr);
+
+    EXPECT_EQ(rate, 0);
+    EXPECT_EQ(folder.Log().find("Frame rate held"), std::string::npos);
+}

@@ -280,6 +280,10 @@ TEST(coreArchive, LongNamesAreCutTo255Bytes)
     EXPECT_EQ(DataOf(again.GetFile(std::size_t{0})), "x");
 }
 
+// Each row breaks one rule of the layout and keeps the rest valid, so each check is the one that
+// refuses it. The good archive has its header (12 bytes), the entry of "a" (bytes 12 to 24), the
+// entry of "bc" (25 to 38) and the data "AAA" at 39 and "BBBBB" at 42, 47 bytes in all; its
+// shortest entry table (two entries with empty names) would end at 36.
 TEST(coreArchive, MalformedFilesGiveAnEmptyArchiveAndOneWarning)
 {
     const std::vector<std::uint8_t> good = TwoFileArchive();
@@ -288,6 +292,7 @@ TEST(coreArchive, MalformedFilesGiveAnEmptyArchiveAndOneWarning)
         for (std::size_t i = 0u; i < 4u; ++i) bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8u * i));
         return bytes;
     };
+    const std::string data = "AAABBBBB";
 
     const struct { const char* name; std::vector<std::uint8_t> bytes; } cases[] = {
         {"empty", {}},
@@ -297,12 +302,16 @@ TEST(coreArchive, MalformedFilesGiveAnEmptyArchiveAndOneWarning)
         {"huge count", patched(8u, 0xFFFFFFFFu)},
         {"name length over 255", patched(12u, 256u)},
         {"name length beyond the file", patched(12u, 200u)},
-        {"size beyond the file", patched(21u, 300u)},
-        {"position beyond the file", patched(25u, 46u)},
-        {"position inside the table", patched(25u, 12u)},
-        {"position and size overflow", patched(25u, 0xFFFFFFFEu)},
+        {"size one beyond the file", ArchiveBytes({{"a", 3u, 39u}, {"bc", 6u, 42u}}, data)},
+        {"position one beyond the file", ArchiveBytes({{"a", 3u, 39u}, {"bc", 5u, 43u}}, data)},
+        {"position in the header", ArchiveBytes({{"a", 3u, 0u}, {"bc", 5u, 42u}}, data)},
+        {"position in the shortest entry table", ArchiveBytes({{"a", 3u, 24u}, {"bc", 5u, 42u}}, data)},
+        {"position in the last name of the table", ArchiveBytes({{"a", 3u, 36u}, {"bc", 5u, 42u}}, data)},
+        {"position one before the table's end", ArchiveBytes({{"a", 3u, 38u}, {"bc", 5u, 42u}}, data)},
+        {"position over 32 bits", ArchiveBytes({{"a", 3u, 0xFFFFFFFEu}, {"bc", 5u, 42u}}, data)},
+        {"position and size overflowing 32 bits", ArchiveBytes({{"a", 3u, 39u}, {"bc", 0xFFFFFFFFu, 42u}}, data)},
         {"truncated data", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
-        {"duplicate names", [&] { auto bytes = good; bytes[16] = 'b'; bytes[17] = 'b'; bytes[31] = 'b'; bytes[32] = 'b'; return bytes; }()},
+        {"duplicate names", ArchiveBytes({{"a", 3u, 38u}, {"a", 5u, 41u}}, data)},
     };
     for (const auto& row : cases)
     {
@@ -318,6 +327,30 @@ TEST(coreArchive, MalformedFilesGiveAnEmptyArchiveAndOneWarning)
         const std::size_t first = lines.find(warning);
         EXPECT_NE(first, std::string::npos);
         EXPECT_EQ(lines.find(warning, first + 1u), std::string::npos);
+    }
+}
+
+// The rows above keep everything but their fault valid: the same layouts at the edge open.
+TEST(coreArchive, LayoutsAtTheEdgesOfTheRulesOpen)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::size_t files;
+    } cases[] = {
+        {"data right behind the table, the last file ending at the file's end", TwoFileArchive(), 2u},
+        {"names differing in one letter", ArchiveBytes({{"a", 3u, 38u}, {"b", 5u, 41u}}, "AAABBBBB"), 2u},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        coreTestLog log;
+        const std::string path = log.GetFolder() / "good.cfa";
+        coreWriteBytes(path, row.bytes);
+        coreArchive archive(path.c_str());
+        EXPECT_EQ(archive.GetNumFiles(), row.files);
+        EXPECT_EQ(log.Lines().find("is not a valid CFA-file"), std::string::npos);
     }
 }
 

@@ -39,21 +39,51 @@ TEST(coreKeyTable, KeysDifferingInCaseAreTwoEntries)
     EXPECT_EQ(table.size(), 3u);
 }
 
+TEST(coreKeyTable, RepeatedLookupOfTheLastKeyIsACacheHit)
+{
+    coreKeyTable<int> table;
+    table["a"] = 1; // appended: the new entry is the cache
+    table["b"] = 2;
+    EXPECT_EQ(table.GetCacheHits(), 0u);
+
+    const std::string other = "b";
+    EXPECT_EQ(table[other.c_str()], 2); // the same text from another buffer
+    EXPECT_EQ(table.GetCacheHits(), 1u);
+    EXPECT_EQ(table["a"], 1); // found by the search, then cached
+    EXPECT_EQ(table.GetCacheHits(), 1u);
+    EXPECT_EQ(table["a"], 1);
+    EXPECT_EQ(table.GetCacheHits(), 2u);
+
+    // A hit of count becomes the cache too, a miss leaves it.
+    EXPECT_TRUE(table.count("b"));
+    EXPECT_FALSE(table.count("c"));
+    EXPECT_EQ(table["b"], 2);
+    EXPECT_EQ(table.GetCacheHits(), 3u);
+}
+
 TEST(coreKeyTable, EraseKeepsOrderAndTheCacheNeverPointsAtAMovedEntry)
 {
     coreKeyTable<int> table;
     table["a"] = 1;
     table["b"] = 2;
     table["c"] = 3;
-    EXPECT_EQ(table["b"], 2);   // cache on b
-    table.erase("a");           // b moves to index 0
+    EXPECT_EQ(table["b"], 2); // cache on b
+    table.erase("a");         // b moves to index 0, c to index 1 where b was
+    const std::size_t hits = table.GetCacheHits();
 
     std::string order;
     for (const auto& entry : table) order += entry.first;
     EXPECT_EQ(order, "bc");
+    EXPECT_EQ(table["c"], 3); // found by a search: the cache was cleared
     EXPECT_EQ(table["b"], 2);
-    EXPECT_EQ(table["c"], 3);
+    EXPECT_EQ(table.GetCacheHits(), hits);
+    EXPECT_EQ(table["b"], 2);
+    EXPECT_EQ(table.GetCacheHits(), hits + 1u);
     EXPECT_EQ(table.size(), 2u);
+
+    table.erase_value(3);
+    EXPECT_EQ(table["b"], 2);
+    EXPECT_EQ(table.GetCacheHits(), hits + 1u);
 }
 
 TEST(coreKeyTable, EraseByValueRemovesTheFirstHolder)
@@ -78,7 +108,12 @@ TEST(coreKeyTable, CacheSurvivesGrowthOfTheStorage)
     coreKeyTable<int> table;
     table.reserve(1u);
     for (int i = 0; i < 100; ++i) table[std::to_string(i).c_str()] = i;
+    EXPECT_EQ(table.GetCacheHits(), 0u);
+
+    // The last entry appended is still the cache after every reallocation.
     EXPECT_EQ(table["99"], 99);
+    EXPECT_EQ(table.GetCacheHits(), 1u);
     EXPECT_EQ(table["0"], 0);
+    EXPECT_EQ(table.GetCacheHits(), 1u);
     EXPECT_EQ(table.size(), 100u);
 }

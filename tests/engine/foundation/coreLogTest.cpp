@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -220,4 +221,46 @@ TEST(coreLogDeathTest, ErrorOnAnotherThreadEndsAtOnceWithoutBoxOrExitHandlers)
     EXPECT_FALSE(coreUtility::FileExists(g_exitMarker.c_str()));
     EXPECT_FALSE(coreUtility::FileExists(g_boxMarker.c_str()));
     EXPECT_TRUE(std::regex_search(log.Lines(), std::regex(R"(<span class="thread2">\[\d{4}\]</span> <span class="error">Resource context could not be assigned)"))) << log.Lines();
+}
+
+namespace
+{
+// A death test's child ends through _Exit, like the fatal end, so it cannot remove the folders it
+// made; the waiting process does.
+void ExpectTheChildsFolderRemoved(const char* style)
+{
+    const std::string previous = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, style);
+
+    // A child started afresh runs the test from its top, so the record of its folder goes to a
+    // place named in the environment it inherits (which it keeps).
+    coreTestFolder record;
+    setenv("VELLUNOR_TEST_RECORD", (record / "child").c_str(), 0);
+    EXPECT_EXIT(
+        {
+            coreTestFolder folder;
+            coreWriteText(std::getenv("VELLUNOR_TEST_RECORD"), folder.GetPath());
+            std::_Exit(7);
+        },
+        testing::ExitedWithCode(7), "");
+    unsetenv("VELLUNOR_TEST_RECORD");
+    GTEST_FLAG_SET(death_test_style, previous);
+
+    const std::string childFolder = coreReadText(record / "child");
+    ASSERT_FALSE(childFolder.empty());
+    EXPECT_TRUE(std::filesystem::exists(childFolder));
+    coreRemoveDeathTestFolders();
+    EXPECT_FALSE(std::filesystem::exists(childFolder));
+    EXPECT_TRUE(std::filesystem::exists(record.GetPath()));
+}
+}
+
+TEST(coreLogDeathTest, FoldersOfAForkedChildAreRemovedAfterTheTest)
+{
+    ExpectTheChildsFolderRemoved("fast");
+}
+
+TEST(coreLogDeathTest, FoldersOfAChildStartedAfreshAreRemovedAfterTheTest)
+{
+    ExpectTheChildsFolderRemoved("threadsafe");
 }

@@ -1,10 +1,13 @@
 // Tests of resource handles, pointers, relations and the resource manager's tables and passes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreResourceManager.h"
@@ -234,6 +237,68 @@ TEST(coreResourceManager, LastReleaseDuringALoadUnloadsOnceTheLoadEnds)
     EXPECT_FALSE(resource->IsLoaded());
     EXPECT_EQ(resource->unloads, 1);
     EXPECT_EQ(handle->status.load(), CORE_PENDING);
+}
+
+// The load ends on one thread after its last reference went during it, while another thread
+// takes a new reference as soon as the load has settled. Whoever found the resource usable must
+// find it loaded: the unload after the load may only take it while the count is still 0. The
+// moment is narrow, so the two threads meet in many rounds.
+TEST(coreResourceManager, NewReferenceAtTheEndOfALoadKeepsTheResourceLoaded)
+{
+    coreTestEngine engine(ManagerOnly());
+    coreResourceHandle* handle = Core::ResourceManager->Load<coreTestResource>("raced", true, nullptr);
+    auto* resource = static_cast<coreTestResource*>(handle->resource.get());
+
+    constexpr int ROUNDS = 20000;
+    std::unique_ptr<coreTestPtr> first;
+    std::optional<coreTestPtr> second;
+    bool sawUsable = false;
+    resource->duringLoad = [&]
+    { first.reset(); };
+
+    // Each thread waits for the round to start and reports its end.
+    std::atomic<int> started(0), loaded(0), referenced(0);
+    const auto waitFor = [](const std::atomic<int>& counter, int value)
+    {
+        while (counter.load() < value) std::this_thread::yield();
+    };
+    std::thread loader([&]
+                       {
+        for (int round = 1; round <= ROUNDS; ++round)
+        {
+            waitFor(started, round);
+            handle->RunLoad();
+            loaded.store(round);
+        } });
+    std::thread user([&]
+                     {
+        for (int round = 1; round <= ROUNDS; ++round)
+        {
+            waitFor(started, round);
+            while (handle->IsPending() && loaded.load() < round) {}
+            second.emplace(handle);
+            sawUsable = second->IsUsable();
+            referenced.store(round);
+        } });
+
+    int failures = 0;
+    for (int round = 1; round <= ROUNDS; ++round)
+    {
+        first = std::make_unique<coreTestPtr>(handle);
+        started.store(round);
+        waitFor(loaded, round);
+        waitFor(referenced, round);
+
+        // Usable with the reference held means loaded, then and after the load has ended.
+        const bool isLoaded = resource->IsLoaded();
+        if ((sawUsable || second->IsUsable()) && !isLoaded) ++failures;
+        second.reset(); // the last reference: the handle is pending and unloaded for the next round
+        if (handle->refCount.load() != 0 || !handle->IsPending() || resource->IsLoaded()) ++failures;
+    }
+    loader.join();
+    user.join();
+    EXPECT_EQ(failures, 0) << "of " << ROUNDS << " rounds";
+    EXPECT_EQ(resource->loads, ROUNDS);
 }
 
 TEST(coreResourceManager, FreeDeletesPrivateResourcesOnly)

@@ -166,23 +166,29 @@ TEST_F(coreMenuTest, AddedObjectsShowNothingUntilTheMenuMoves)
     EXPECT_EQ(stray.GetMoves(), 0);
 }
 
+// A negative speed or NaN would start a fade that never ends; they change at once like 0.
 TEST_F(coreMenuTest, InstantChangeHidesTheOldPageAndMovesTheNewOne)
 {
-    coreTestMenu menu({"ac", "cb"}, 0.9f);
-    coreLoggedObject &a = menu.Object('a'), &both = menu.Object('c'), &b = menu.Object('b');
-    menu.Frame(0.01f);
-    a.SetFocused(true);
+    for (const float speed : {0.0f, -1.0f, -0.0f, std::nanf("")})
+    {
+        SCOPED_TRACE(speed);
+        coreTestMenu menu({"ac", "cb"}, 0.9f);
+        coreLoggedObject &a = menu.Object('a'), &both = menu.Object('c'), &b = menu.Object('b');
+        menu.Frame(0.01f);
+        a.SetFocused(true);
 
-    ASSERT_TRUE(menu->ChangePage(1u, 0.0f));
-    EXPECT_EQ(a.GetAlpha(), 0.0f);
-    EXPECT_FALSE(a.IsFocused());
-    EXPECT_FLOAT_EQ(both.GetAlpha(), 0.9f);
-    EXPECT_FLOAT_EQ(b.GetAlpha(), 0.9f);
-    EXPECT_EQ(b.GetMoves(), 1);
-    EXPECT_EQ(b.GetUpdate(), 0u);
-    EXPECT_FALSE(menu->GetTransition().IsRunning());
+        ASSERT_TRUE(menu->ChangePage(1u, speed));
+        EXPECT_EQ(a.GetAlpha(), 0.0f);
+        EXPECT_FALSE(a.IsFocused());
+        EXPECT_FLOAT_EQ(both.GetAlpha(), 0.9f);
+        EXPECT_FLOAT_EQ(b.GetAlpha(), 0.9f);
+        EXPECT_EQ(b.GetMoves(), 1);
+        EXPECT_EQ(b.GetUpdate(), 0u);
+        EXPECT_FALSE(menu->GetTransition().IsRunning());
 
-    EXPECT_EQ(menu.Frame(0.01f), "cb");
+        EXPECT_EQ(menu.Frame(0.01f), "cb");
+        EXPECT_EQ(menu.Frame(0.01f), "cb");
+    }
 }
 
 // Speed 2 fades over 0.5 s of frame time: the object on both pages keeps the menu's alpha, the

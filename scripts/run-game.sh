@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Starts the built game in its folder (the first argument). Without a display it runs under a
+# virtual X server of its own, kept apart from the terminal's signals: Ctrl+C or a TERM goes to
+# the game alone, which shuts down and saves as on any other quit, and the server ends after it.
+set -euo pipefail
+
+folder="${1:?usage: run-game.sh GAME_FOLDER}"
+cd "$folder"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec ./vellunor
+fi
+
+work="$(mktemp -d)"
+server=""
+game=""
+stop=""
+
+finish() {
+    if [ -n "$server" ]; then
+        kill -TERM "$server" 2>/dev/null || true
+        wait "$server" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
+
+# A signal before the game runs ends the start; one while it runs goes to the game alone.
+forward() {
+    stop="$1"
+    if [ -n "$game" ]; then kill -s "$1" "$game" 2>/dev/null || true; fi
+}
+trap 'forward INT' INT
+trap 'forward TERM' TERM
+
+signal_status() {
+    case "$1" in
+        INT) echo 130 ;;
+        *) echo 143 ;;
+    esac
+}
+
+# The server takes the cookie whatever display number it chooses; clients look it up by number.
+cookie="$(mcookie)"
+: >"$work/server-auth"
+xauth -q -f "$work/server-auth" add :0 . "$cookie"
+
+# A session of its own: neither the terminal's Ctrl+C nor its hang-up reaches the server.
+# -noreset: the engine's reset starts SDL again, which must find the server still there.
+setsid Xvfb -displayfd 3 -auth "$work/server-auth" -nolisten tcp -noreset -screen 0 1024x768x24 \
+    3>"$work/display" </dev/null >"$work/server.log" 2>&1 &
+server=$!
+
+for _ in $(seq 1 200); do
+    [ -s "$work/display" ] && break
+    [ -z "$stop" ] || exit "$(signal_status "$stop")"
+    if ! kill -0 "$server" 2>/dev/null; then
+        cat "$work/server.log" >&2
+        echo "The virtual X server could not be started" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+if [ ! -s "$work/display" ]; then
+    echo "The virtual X server did not report its display" >&2
+    exit 1
+fi
+[ -z "$stop" ] || exit "$(signal_status "$stop")"
+
+DISPLAY=":$(head -n 1 "$work/display")"
+XAUTHORITY="$work/auth"
+export DISPLAY XAUTHORITY
+: >"$XAUTHORITY"
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+
+# Its own session too, so only the signal passed on here reaches it (a second Ctrl+C during
+# the shut-down would otherwise end it before it saves). A background command starts with
+# Ctrl+C ignored, and SDL only turns a signal that is not ignored into a quit: both come back.
+setsid env --default-signal=INT,TERM ./vellunor &
+game=$!
+if [ -n "$stop" ]; then kill -s "$stop" "$game" 2>/dev/null || true; fi
+
+status=0
+while :; do
+    set +e
+    wait "$game"
+    status=$?
+    set -e
+    # A signal taken by the trap ends the wait, not the game.
+    if [ "$status" -gt 128 ] && kill -0 "$game" 2>/dev/null; then continue; fi
+    break
+done
+exit "$status"

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Stops the game started by run-game.sh without a display, as Ctrl+C and a TERM from a terminal
+# do: the signal goes to the job's whole process group. The game must shut down as on any quit
+# (exit 0, "Shut Down" in its log, "config.ini" saved), and its virtual X server must end after
+# it. A signal that comes while the server is still starting ends the start the same way.
+# Arguments: the launch script and the built game program.
+set -euo pipefail
+
+launcher="${1:?usage: run-game-test.sh RUN_GAME_SCRIPT GAME_PROGRAM}"
+program="${2:?usage: run-game-test.sh RUN_GAME_SCRIPT GAME_PROGRAM}"
+
+scratch="$(mktemp -d)"
+job=""
+cleanup() {
+    if [ -n "$job" ] && kill -0 "$job" 2>/dev/null; then kill -KILL -- "-$job" 2>/dev/null || true; fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The game folder as the build lays it out: the program in bin/linux, data and saves two above.
+make_game() {
+    local game="$scratch/$1/game"
+    mkdir -p "$game/bin/linux" "$scratch/$1/tmp"
+    cp "$program" "$game/bin/linux/vellunor"
+    echo "$game"
+}
+
+# Starts the launcher as a terminal starts a job: a process group of its own (the job), signals
+# at their defaults, no display. Its temporary files go below the case's folder.
+start_job() {
+    local game="$1"
+    env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$(dirname "$game")/tmp" ALSOFT_DRIVERS=null \
+        setsid env --default-signal=INT,TERM bash "$launcher" "$game/bin/linux" \
+        >"$(dirname "$game")/output.txt" 2>&1 &
+    job=$!
+}
+
+# Waits up to a minute for the job to end and sets status to its exit status (255: it did not).
+wait_job() {
+    status=255
+    for _ in $(seq 1 600); do
+        if ! kill -0 "$job" 2>/dev/null; then
+            set +e
+            wait "$job"
+            status=$?
+            set -e
+            return
+        fi
+        sleep 0.1
+    done
+}
+
+# Nothing of the run may stay: no process that uses its temporary files (the X server's auth
+# file lives there), no temporary files, and no X server lock of a display it had.
+expect_nothing_left() {
+    local case_folder="$1"
+    sleep 0.2
+    if ps -eo args= | grep -F -- "$case_folder/tmp" | grep -v grep >/dev/null; then fail "$2: a process of the run is still there"; fi
+    if [ -n "$(ls -A "$case_folder/tmp")" ]; then fail "$2: temporary files were left"; fi
+}
+
+for signal in INT TERM; do
+    name="$signal while the game runs"
+    game="$(make_game "$signal")"
+    start_job "$game"
+    # The main loop runs once the start is over; the line before it tells.
+    for _ in $(seq 1 600); do
+        grep -q "Logging level reduced" "$game/logfile.html" 2>/dev/null && break
+        kill -0 "$job" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ! grep -q "Logging level reduced" "$game/logfile.html" 2>/dev/null; then
+        fail "$name: the game did not start"
+        cat "$(dirname "$game")/output.txt" >&2
+        continue
+    fi
+
+    kill -s "$signal" -- "-$job"
+    wait_job
+    [ "$status" = 0 ] || fail "$name: exit status $status, not 0"
+    grep -q "Shut Down" "$game/logfile.html" || fail "$name: no \"Shut Down\" in the log"
+    [ -s "$game/config.ini" ] || fail "$name: \"config.ini\" was not saved"
+    expect_nothing_left "$(dirname "$game")" "$name"
+    job=""
+done
+
+# Signals at once after the start, before the game can be running: the job ends as a stopped
+# job does (by the signal, or with the game's own quit when it was up already), and the server
+# goes with it.
+name="INT during the start"
+game="$(make_game early)"
+start_job "$game"
+for _ in $(seq 1 600); do
+    [ "$(ps -o pgid= -p "$job" | tr -d ' ')" = "$job" ] && break
+    sleep 0.01
+done
+kill -s INT -- "-$job"
+wait_job
+case "$status" in
+    0 | 130) ;;
+    *) fail "$name: exit status $status" ;;
+esac
+expect_nothing_left "$(dirname "$game")" "$name"
+job=""
+
+if [ "$failures" -ne 0 ]; then exit 1; fi
+echo "run-game.sh passes INT and TERM to the game alone and ends its server after it"
