@@ -146,6 +146,28 @@ TEST(InitOpenGL, EveryThreadHasItsOwnTable)
     EXPECT_NE(log.substr(log.rfind('\n', second), second - log.rfind('\n', second)).find("thread2"), std::string::npos);
 }
 
+// The older-context runs take extensions away with Mesa's override, so that the paths without
+// them are the ones drawn and read back: the flags of what it names are off.
+TEST(InitOpenGL, ExtensionsTheOverrideTakesAwayAreOff)
+{
+    const char* override = std::getenv("MESA_EXTENSION_OVERRIDE");
+    if (!override) GTEST_SKIP() << "no extension override in this run";
+    coreGLTestEngine engine;
+    const struct { const char* name; GLboolean flag; } flags[] = {
+        {"-GL_ARB_vertex_array_object", GLEW_ARB_vertex_array_object},
+        {"-GL_ARB_texture_storage", GLEW_ARB_texture_storage},
+        {"-GL_ARB_vertex_type_2_10_10_10_rev", GLEW_ARB_vertex_type_2_10_10_10_rev},
+    };
+    for (const auto& row : flags)
+    {
+        SCOPED_TRACE(row.name);
+        if (std::strstr(override, row.name))
+        {
+            EXPECT_FALSE(row.flag);
+        }
+    }
+}
+
 // The resource thread's set-up rewrites the process-wide entry points, so it is over when the
 // manager's start returns: the main thread's next GL call (the object manager's) cannot meet it.
 // The same after a reset of the manager.
