@@ -141,7 +141,10 @@ void coreResourceManager::Reset(bool init)
     if (init)
     {
         for (coreResourceRelation* relation : m_relations) relation->Reset(true);
-        if (hasContext) StartThread();
+        m_threadSetUp.store(false);
+        // The thread's GL set-up rewrites GLEW's process-wide entry points, so this thread makes
+        // its next GL call (the object manager's, a relation's) only after that set-up.
+        if (hasContext && StartThread()) m_threadSetUp.wait(false);
     }
     else
     {
@@ -169,6 +172,17 @@ void coreResourceManager::UnbindRelation(coreResourceRelation* relation)
 
 int coreResourceManager::InitThread()
 {
+    // Reset waits for the end of the set-up, whichever way it ends.
+    struct SetUpDone
+    {
+        std::atomic<bool>& flag;
+        ~SetUpDone()
+        {
+            flag.store(true);
+            flag.notify_all();
+        }
+    } done{m_threadSetUp};
+
     // Without a resource context (tests) the thread only runs passes and tasks.
     SDL_GLContext context = Core::Graphics ? Core::Graphics->GetResourceContext() : nullptr;
     if (!context) return 0;

@@ -71,6 +71,8 @@ private:
     SDL_SpinLock m_fileLock;
     // Written by Reset on the main thread, read by every load pass (also the resource thread's).
     std::atomic<bool> m_active;
+    // Set by the resource thread when its GL set-up is done; Reset waits for it.
+    std::atomic<bool> m_threadSetUp = false;
 };
 
 template <typename T, typename... A>

@@ -198,6 +198,12 @@ void CoreGraphics::SetView(coreVector2 resolution, float fieldOfView, float near
 
 void CoreGraphics::SetLight(std::uint8_t index, const coreVector4& position, const coreVector4& direction, const coreVector4& value)
 {
+    // Behind the four lights lies the uniform-buffer ring.
+    if (index >= CORE_GRAPHICS_LIGHTS)
+    {
+        Core::Log->Warning("Light (%u) does not exist, there are %d", static_cast<unsigned>(index), CORE_GRAPHICS_LIGHTS);
+        return;
+    }
     coreLight& light = m_lights[index];
     const bool changed = std::memcmp(&light.position, &position, sizeof(coreVector4)) || std::memcmp(&light.direction, &direction, sizeof(coreVector4)) ||
                          std::memcmp(&light.value, &value, sizeof(coreVector4));

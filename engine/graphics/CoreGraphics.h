@@ -37,6 +37,7 @@ public:
     void SetCamera(const coreVector3& position, const coreVector3& direction, const coreVector3& orientation);
     // A resolution component of 0 takes the window's width or height.
     void SetView(coreVector2 resolution, float fieldOfView, float nearClip, float farClip);
+    // An index of 4 or more changes nothing (with a warning).
     void SetLight(std::uint8_t index, const coreVector4& position, const coreVector4& direction, const coreVector4& value);
 
     // Write a pending block into the next ring slot; called before a program is enabled.
@@ -61,7 +62,8 @@ public:
     float GetFOV() const { return m_fieldOfView; }
     float GetNearClip() const { return m_nearClip; }
     float GetFarClip() const { return m_farClip; }
-    const coreLight& GetLight(std::uint8_t index) const { return m_lights[index]; }
+    // Light 0 for an index of 4 or more.
+    const coreLight& GetLight(std::uint8_t index) const { return m_lights[index < CORE_GRAPHICS_LIGHTS ? index : 0]; }
     float GetVersionGL() const { return m_versionGL; }
     float GetVersionGLSL() const { return m_versionGLSL; }
     // True when the uniform-buffer rings exist (uniform buffers usable on the main thread).

@@ -18,6 +18,9 @@ std::mutex s_setupLock;
 
 std::atomic<unsigned> s_deleteEpoch(0u);
 
+std::atomic<unsigned> s_setups(0u);
+thread_local unsigned t_setup = 0u;
+
 // Points a core entry point at its extension form; some differ only in constness.
 template <typename T, typename U>
 void Fallback(T& entry, U extension)
@@ -102,10 +105,16 @@ void coreGLNotifyDelete()
     s_deleteEpoch.fetch_add(1u, std::memory_order_acq_rel);
 }
 
+unsigned coreGLSetupSerial()
+{
+    return t_setup;
+}
+
 void InitOpenGL()
 {
     const std::lock_guard lock(s_setupLock);
 
+    t_setup = s_setups.fetch_add(1u, std::memory_order_relaxed) + 1u;
     const GLenum result = glewContextInit(glewGetContext());
     if (result != GLEW_OK) Core::Log->Error("GLEW could not be initialized (GLEW: %s)", reinterpret_cast<const char*>(glewGetErrorString(result)));
     Core::Log->Info("GLEW initialized (%s)", reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
@@ -134,6 +143,19 @@ void InitOpenGL()
     }
 
     if (GLEW_VERSION_2_1 || GLEW_EXT_pixel_buffer_object) glewGetContext()->__GLEW_ARB_pixel_buffer_object = GL_TRUE;
+    // A driver need not list what its version made core (Mesa drops every such name when one of
+    // them is switched off): the requirements below and the depth textures of frame buffers.
+    if (GLEW_VERSION_1_2) glewGetContext()->__GLEW_EXT_draw_range_elements = GL_TRUE;
+    if (GLEW_VERSION_1_4) glewGetContext()->__GLEW_ARB_depth_texture = GL_TRUE;
+    if (GLEW_VERSION_1_5) glewGetContext()->__GLEW_ARB_vertex_buffer_object = GL_TRUE;
+    if (GLEW_VERSION_2_0)
+    {
+        glewGetContext()->__GLEW_ARB_shader_objects = GL_TRUE;
+        glewGetContext()->__GLEW_ARB_vertex_shader = GL_TRUE;
+        glewGetContext()->__GLEW_ARB_fragment_shader = GL_TRUE;
+        glewGetContext()->__GLEW_ARB_shading_language_100 = GL_TRUE;
+        glewGetContext()->__GLEW_ARB_texture_non_power_of_two = GL_TRUE;
+    }
     if (GLEW_VERSION_3_2 || GLEW_EXT_geometry_shader4) glewGetContext()->__GLEW_ARB_geometry_shader4 = GL_TRUE;
 
     if (GLEW_VERSION_3_0)

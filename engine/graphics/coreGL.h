@@ -18,3 +18,7 @@ void InitOpenGL();
 // handed out again for a new object while another context still has the old one bound.
 unsigned coreGLDeleteEpoch();
 void coreGLNotifyDelete();
+
+// Numbers the set-ups of the calling thread's contexts. A per-thread record of a GL object
+// compares it with the value it was made under: a new context shares nothing with the old one.
+unsigned coreGLSetupSerial();

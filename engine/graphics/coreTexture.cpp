@@ -12,6 +12,7 @@
 #include "engine/foundation/coreFile.h"
 #include "engine/foundation/coreImage.h"
 #include "engine/foundation/coreLog.h"
+#include "engine/foundation/coreUtility.h"
 #include "engine/graphics/coreDataBuffer.h"
 #include "engine/graphics/coreGL.h"
 
@@ -37,6 +38,20 @@ struct UnitCache
 };
 thread_local UnitCache t_units;
 
+// A file that exists but holds no bytes: nobody has reported it yet.
+bool IsEmptyFile(const coreFile* file)
+{
+    if (file->GetSize() != 0u) return false;
+    return file->GetPosition() == CORE_FILE_MEMORY || file->GetArchive() || coreUtility::FileExists(file->GetPath().c_str());
+}
+
+void ActivateUnit(std::uint8_t unit)
+{
+    if (t_units.activeUnit == unit) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    t_units.activeUnit = unit;
+}
+
 void BindUnit(std::uint8_t unit, GLuint texture)
 {
     t_units.textures[unit] = texture;
@@ -45,12 +60,47 @@ void BindUnit(std::uint8_t unit, GLuint texture)
         glBindTextureUnit(unit, texture);
         return;
     }
-    if (t_units.activeUnit != unit)
-    {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        t_units.activeUnit = unit;
-    }
+    ActivateUnit(unit);
     glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+// Each thread's context keeps one unpack buffer for all its uploads and only ever grows it.
+// A buffer made and deleted for every upload would make every thread's bind caches forget what
+// they hold (a deleted name may come back for another object), so each later frame would bind
+// everything anew. The buffer goes with its context.
+struct UnpackBuffer
+{
+    GLuint buffer = 0u;
+    std::uint32_t capacity = 0u;
+    unsigned setup = 0u;   // the set-up of the context the buffer was made in
+};
+thread_local UnpackBuffer t_unpack;
+
+// Copies the data into the calling thread's unpack buffer and leaves that bound.
+void FillUnpackBuffer(std::uint32_t size, const void* data)
+{
+    if (t_unpack.setup != coreGLSetupSerial())
+    {
+        t_unpack = UnpackBuffer();
+        t_unpack.setup = coreGLSetupSerial();
+    }
+    if (!t_unpack.buffer)
+    {
+        glGenBuffers(1, &t_unpack.buffer);
+        // A new name may equal one the cache still holds for a deleted buffer: bind for real.
+        coreDataBuffer::Unbind(GL_PIXEL_UNPACK_BUFFER, false);
+    }
+    coreDataBuffer::Bind(GL_PIXEL_UNPACK_BUFFER, t_unpack.buffer);
+
+    if (size > t_unpack.capacity)
+    {
+        glBufferData(GL_PIXEL_UNPACK_BUFFER, size, data, GL_STREAM_DRAW);
+        t_unpack.capacity = size;
+        return;
+    }
+    // Fresh storage first, so the copy never waits for the GPU to finish reading the last one.
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, t_unpack.capacity, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_PIXEL_UNPACK_BUFFER, 0, size, data);
 }
 }
 
@@ -61,6 +111,7 @@ SDL_Surface* coreTexture::Decode(const void* data, std::uint32_t size, const cha
     if (image->w <= 0 || image->h <= 0)
     {
         SDL_FreeSurface(image);
+        SDL_SetError("Image without pixels");
         return nullptr;
     }
 
@@ -84,14 +135,19 @@ coreStatus coreTexture::Load(coreFile* file)
     if (!file) return CORE_BAD_ARGUMENT;
 
     file->LoadData();
-    if (!file->GetData()) return CORE_FAILED_FILE;
+    if (!file->GetData())
+    {
+        // A missing or unreadable file has its warning from the file already; an empty one not.
+        if (IsEmptyFile(file)) Core::Log->Warning("Texture (%s) could not be loaded", file->GetPath().c_str());
+        return CORE_FAILED_FILE;
+    }
 
     const char* point = std::strrchr(file->GetPath().c_str(), '.');
     SDL_Surface* image = Decode(file->GetData(), file->GetSize(), point ? point + 1 : "");
     file->ReleaseData();
     if (!image)
     {
-        Core::Log->Warning("Texture (%s) could not be loaded", file->GetPath().c_str());
+        Core::Log->Warning("Texture (%s) could not be loaded (SDL: %s)", file->GetPath().c_str(), SDL_GetError());
         return CORE_BAD_DATA;
     }
 
@@ -167,13 +223,9 @@ void coreTexture::Modify(std::uint32_t x, std::uint32_t y, std::uint32_t width, 
     if (!m_texture) return;
     const bool mipmaps = GLEW_EXT_framebuffer_object && m_levels > 1u;
 
-    coreDataBuffer unpack;
-    const void* source = data;
-    if (GLEW_ARB_pixel_buffer_object && dataSize && data)
-    {
-        unpack.Create(GL_PIXEL_UNPACK_BUFFER, dataSize, data, CORE_BUFFER_STREAM);
-        source = nullptr;
-    }
+    const bool throughBuffer = GLEW_ARB_pixel_buffer_object && dataSize && data;
+    if (throughBuffer) FillUnpackBuffer(dataSize, data);
+    const void* source = throughBuffer ? nullptr : data;
 
     if (GLEW_ARB_direct_state_access)
     {
@@ -184,17 +236,13 @@ void coreTexture::Modify(std::uint32_t x, std::uint32_t y, std::uint32_t width, 
     {
         t_units.Refresh();
         if (t_units.textures[0] != m_texture) BindUnit(0u, m_texture);
-        else if (t_units.activeUnit != 0)
-        {
-            glActiveTexture(GL_TEXTURE0);
-            t_units.activeUnit = 0;
-        }
+        else ActivateUnit(0u);
         glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width), static_cast<GLsizei>(height), m_format, m_type, source);
         if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     }
 
-    // Deleting the bound unpack buffer unbinds it, so later uploads read client memory again.
-    unpack.Delete();
+    // Later uploads from memory and other pixel transfers must not read from the buffer.
+    if (throughBuffer) coreDataBuffer::Unbind(GL_PIXEL_UNPACK_BUFFER, true);
 }
 
 void coreTexture::Enable(std::uint8_t unit, const coreTexture* texture)
@@ -210,15 +258,20 @@ void coreTexture::EnableShadowSampling(const coreTexture* texture, bool enable)
 {
     Enable(0u, texture);
     if (!texture) return;
-    if (enable)
+
+    const GLint mode = enable ? GL_COMPARE_R_TO_TEXTURE : GL_NONE;
+    if (GLEW_ARB_direct_state_access)
     {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_GEQUAL);
+        glTextureParameteri(texture->m_texture, GL_TEXTURE_COMPARE_MODE, mode);
+        if (enable) glTextureParameteri(texture->m_texture, GL_TEXTURE_COMPARE_FUNC, GL_GEQUAL);
+        return;
     }
-    else
-    {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
-    }
+
+    // The parameters go to the active unit's texture; the cache may have skipped the bind that
+    // would have made unit 0 active.
+    ActivateUnit(0u);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, mode);
+    if (enable) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_GEQUAL);
 }
 
 coreStatus coreTexture::Unload()

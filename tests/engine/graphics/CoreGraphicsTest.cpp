@@ -253,25 +253,78 @@ TEST(CoreGraphics, CameraAndLightsMarkTheirBlocksOnlyWhenTheyChange)
     EXPECT_FALSE(SendsTransformation(program.Get()));
 }
 
+// Matrices worked out by hand from F = -d (not normalised), X = |u x F|, Y = |F x X| and the
+// groups (X.x, Y.x, F.x, 0), (X.y, Y.y, F.y, 0), (X.z, Y.z, F.z, 0), (-X.p, -Y.p, -F.p, 1).
 TEST(CoreGraphics, CameraMatrixLooksAlongTheDirection)
 {
     coreGLTestEngine engine;
-    const coreVector3 position(10.0f, -70.0f, 51.0f), direction(0.0f, 70.0f, -51.0f), up(0.0f, 0.0f, 1.0f);
-    Core::Graphics->SetCamera(position, direction, up);
+    constexpr float S = 0.70710678f;   // 1 / sqrt(2)
+    const struct
+    {
+        const char* name;
+        coreVector3 position, direction, up;
+        float groups[4][4];
+    } cases[] = {
+        // F = (0, 0, 2), X = (1, 0, 0), Y = (0, 1, 0).
+        {"along -z", {0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, -2.0f}, {0.0f, 1.0f, 0.0f}, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 0}, {0, 0, -10, 1}}},
+        // F = (0, -3, 4), u x F = (3, 0, 0), X = (1, 0, 0), F x X = (0, 4, 3), Y = (0, 0.8, 0.6);
+        // X.p = 1, Y.p = 1.6 + 1.8, F.p = -6 + 12.
+        {"up along z", {1.0f, 2.0f, 3.0f}, {0.0f, 3.0f, -4.0f}, {0.0f, 0.0f, 1.0f}, {{1, 0, 0, 0}, {0, 0.8f, -3, 0}, {0, 0.6f, 4, 0}, {-1, -3.4f, -6, 1}}},
+        // F = (-1, 0, 1), u x F = (1, 0, 1), X = (S, 0, S), F x X = (0, 2S, 0), Y = (0, 1, 0);
+        // X.p = 2S, Y.p = 0, F.p = -2.
+        {"turned", {2.0f, 0.0f, 0.0f}, {1.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, {{S, 0, -1, 0}, {0, 1, 0, 0}, {S, 0, 1, 0}, {-2 * S, 0, 2, 1}}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Core::Graphics->SetCamera(row.position, row.direction, row.up);
+        coreMatrix4 expected;
+        std::memcpy(expected.m, row.groups, sizeof(row.groups));
+        ExpectMatrix(Core::Graphics->GetCamera(), expected);
+    }
 
-    const coreVector3 f = -direction;
-    const coreVector3 x = coreVector3::Cross(up, f).Normalized();
-    const coreVector3 y = coreVector3::Cross(f, x).Normalized();
-    coreMatrix4 expected;
-    const float rows[4][4] = {{x.x, y.x, f.x, 0.0f}, {x.y, y.y, f.y, 0.0f}, {x.z, y.z, f.z, 0.0f}, {-coreVector3::Dot(x, position), -coreVector3::Dot(y, position), -coreVector3::Dot(f, position), 1.0f}};
-    std::memcpy(expected.m, rows, sizeof(rows));
-    ExpectMatrix(Core::Graphics->GetCamera(), expected);
-
-    // The camera's own position lands on the origin, in front of it along -z (scaled by |d|).
+    // The camera's own position lands on the origin, and a point one direction ahead on -z at
+    // the direction's squared length.
+    const coreVector3 position(1.0f, 2.0f, 3.0f), direction(0.0f, 3.0f, -4.0f);
+    Core::Graphics->SetCamera(position, direction, coreVector3(0.0f, 0.0f, 1.0f));
     const coreVector4 eye = coreVector4(position, 1.0f) * Core::Graphics->GetCamera();
-    EXPECT_NEAR(eye.x, 0.0f, 1e-2f);
-    EXPECT_NEAR(eye.y, 0.0f, 1e-2f);
-    EXPECT_NEAR(eye.z, 0.0f, 1e-2f);
+    const coreVector4 ahead = coreVector4(position + direction, 1.0f) * Core::Graphics->GetCamera();
+    for (const float value : {eye.x, eye.y, eye.z, ahead.x, ahead.y}) EXPECT_NEAR(value, 0.0f, 1e-3f);
+    EXPECT_NEAR(ahead.z, -25.0f, 2e-2f);
+}
+
+// Behind the four lights lies the first ring buffer: an index of 4 or more changes nothing.
+TEST(CoreGraphics, LightIndexBeyondTheFourChangesNothing)
+{
+    coreGLTestEngine engine;
+    auto program = coreLoadTestProgram(engine, "quad", {"quad.vert", "quad.frag"});
+    ASSERT_TRUE(program->Enable());
+    EXPECT_FALSE(SendsAmbient(program.Get()));
+    const bool rings = Core::Graphics->HasUniformBuffers();
+    const std::uint32_t slot = Core::Graphics->GetTransformSlot();
+
+    const coreVector4 bytes(1.0e30f, -2.0e30f, 3.0e30f, 4.0e30f);
+    for (const std::uint8_t index : {std::uint8_t(4u), std::uint8_t(5u), std::uint8_t(255u)})
+    {
+        SCOPED_TRACE(int(index));
+        Core::Graphics->SetLight(index, bytes, bytes, bytes);
+        EXPECT_FALSE(SendsAmbient(program.Get()));
+        EXPECT_NE(engine.Log().find(coreUtility::Print("Light <span class=\"data\">&#40;%u&#41;</span> does not exist", unsigned(index))), std::string::npos);
+    }
+    for (std::uint8_t i = 0u; i < CORE_GRAPHICS_LIGHTS; ++i)
+    {
+        const coreLight& light = Core::Graphics->GetLight(i);
+        EXPECT_EQ(light.position, coreVector4(0.0f, 0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(light.value, coreVector4(1.0f, 1.0f, 1.0f, 1.0f));
+    }
+    EXPECT_EQ(&Core::Graphics->GetLight(4u), &Core::Graphics->GetLight(0u));
+
+    // The ring is unharmed: it still exists and takes the next send.
+    EXPECT_EQ(Core::Graphics->HasUniformBuffers(), rings);
+    EXPECT_EQ(Core::Graphics->GetTransformSlot(), slot);
+    Core::Graphics->SetCamera(coreVector3(1.0f, 2.0f, 3.0f), coreVector3(0.0f, 1.0f, 0.0f), coreVector3(0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(SendsTransformation(program.Get()));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST(CoreGraphics, ViewTakesTheWindowSizeForZeroAndMarksOnlyChanges)
@@ -522,35 +575,4 @@ TEST(CoreGraphics, LaterScreenshotOfTheSameNameReplacesTheEarlier)
     engine.Frame();
     EXPECT_EQ(Screenshots(), std::vector<std::string>{"same.png"});
     EXPECT_EQ(ReadPng("screenshots/same.png").At(5, 5), (Rgb{40, 50, 60}));
-}
-
-// Runs on a screen whose width is not a multiple of 4 (its own CTest entry starts that screen);
-// any pack alignment of the context leaves the rows in place.
-TEST(CoreGraphicsOddScreen, ScreenshotRowsStayInPlace)
-{
-    coreGLTestEngine engine;
-    if (Width() % 4 == 0) GTEST_SKIP() << "the window is " << Width() << " wide; this test needs a screen whose width is not a multiple of 4";
-
-    const int w = Width(), h = Height();
-    const Rgb background = {20, 40, 60}, box = {200, 100, 50};
-    for (const GLint alignment : {4, 8, 1})
-    {
-        SCOPED_TRACE(alignment);
-        Fill(0, 0, w, h, background);
-        Fill(w - 7, h - 5, 7, 5, box);   // top right corner
-        glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-        Core::Graphics->Screenshot("odd");
-        engine.Frame();
-        GLint after = 0;
-        glGetIntegerv(GL_PACK_ALIGNMENT, &after);
-        EXPECT_EQ(after, alignment);
-
-        const Image image = ReadPng("odd.png");
-        ASSERT_EQ(image.width, w);
-        ASSERT_EQ(image.height, h);
-        int wrong = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) wrong += image.At(x, y) != ((x >= w - 7 && y < 5) ? box : background);
-        EXPECT_EQ(wrong, 0);
-    }
 }

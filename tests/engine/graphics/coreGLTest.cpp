@@ -50,6 +50,17 @@ TEST(InitOpenGL, FlagsStandForTheFeatureWhateverProvidesIt)
     {
         EXPECT_TRUE(GLEW_ARB_geometry_shader4);
     }
+    // What the version made core counts as present, listed or not (the GL 2.1 run hides these).
+    if (GLEW_VERSION_1_4)
+    {
+        EXPECT_TRUE(GLEW_ARB_depth_texture);
+    }
+    if (GLEW_VERSION_2_0)
+    {
+        for (const GLboolean flag : {GLEW_EXT_draw_range_elements, GLEW_ARB_vertex_buffer_object, GLEW_ARB_shader_objects, GLEW_ARB_vertex_shader, GLEW_ARB_fragment_shader,
+                                     GLEW_ARB_shading_language_100, GLEW_ARB_texture_non_power_of_two})
+            EXPECT_TRUE(flag);
+    }
     if (GLEW_ARB_framebuffer_object)
     {
         EXPECT_TRUE(GLEW_EXT_framebuffer_object);
@@ -135,12 +146,52 @@ TEST(InitOpenGL, EveryThreadHasItsOwnTable)
     EXPECT_NE(log.substr(log.rfind('\n', second), second - log.rfind('\n', second)).find("thread2"), std::string::npos);
 }
 
+// The older-context runs take extensions away with Mesa's override, so that the paths without
+// them are the ones drawn and read back: the flags of what it names are off.
+TEST(InitOpenGL, ExtensionsTheOverrideTakesAwayAreOff)
+{
+    const char* override = std::getenv("MESA_EXTENSION_OVERRIDE");
+    if (!override) GTEST_SKIP() << "no extension override in this run";
+    coreGLTestEngine engine;
+    const struct { const char* name; GLboolean flag; } flags[] = {
+        {"-GL_ARB_vertex_array_object", GLEW_ARB_vertex_array_object},
+        {"-GL_ARB_texture_storage", GLEW_ARB_texture_storage},
+        {"-GL_ARB_vertex_type_2_10_10_10_rev", GLEW_ARB_vertex_type_2_10_10_10_rev},
+    };
+    for (const auto& row : flags)
+    {
+        SCOPED_TRACE(row.name);
+        if (std::strstr(override, row.name))
+        {
+            EXPECT_FALSE(row.flag);
+        }
+    }
+}
+
+// The resource thread's set-up rewrites the process-wide entry points, so it is over when the
+// manager's start returns: the main thread's next GL call (the object manager's) cannot meet it.
+// The same after a reset of the manager.
+TEST(InitOpenGL, ResourceThreadSetUpEndsBeforeTheManagerStartReturns)
+{
+    coreGLTestEngine engine(coreGLTestOptions().Thread(true));
+    ASSERT_NE(Core::Graphics->GetResourceContext(), nullptr);
+    ASSERT_TRUE(Core::ResourceManager->IsActive());
+    EXPECT_EQ(coreCount(engine.Log(), "Resource context assigned to resource thread"), 1u);
+    EXPECT_EQ(coreCount(engine.Log(), "GLEW initialized"), 2u);
+
+    Core::ResourceManager->Reset(false);
+    Core::ResourceManager->Reset(true);
+    EXPECT_EQ(coreCount(engine.Log(), "Resource context assigned to resource thread"), 2u);
+    EXPECT_EQ(coreCount(engine.Log(), "GLEW initialized"), 3u);
+}
+
 // A GL 3.3 context gets the instancing flag even when the driver does not list it; without any
-// frame-buffer extension and without a required one, both warnings are written.
+// frame-buffer extension and without a required one that no GL version includes, both warnings
+// are written.
 TEST(InitOpenGL, MissingExtensionsAreCoveredOrWarnedAbout)
 {
     if (IsDebugBuild()) GTEST_SKIP() << "Mesa makes no debug context with this override";
-    Override("MESA_EXTENSION_OVERRIDE", "-GL_ARB_instanced_arrays -GL_ARB_framebuffer_object -GL_EXT_framebuffer_object -GL_ARB_texture_non_power_of_two");
+    Override("MESA_EXTENSION_OVERRIDE", "-GL_ARB_instanced_arrays -GL_ARB_framebuffer_object -GL_EXT_framebuffer_object -GL_ARB_vertex_program");
     coreGLTestEngine engine;
     unsetenv("MESA_EXTENSION_OVERRIDE");
     if (Lists("GL_ARB_instanced_arrays") || Lists("GL_EXT_framebuffer_object")) GTEST_SKIP() << "the override needs a process of its own";

@@ -2,9 +2,27 @@
 // bounded waits that cannot block forever.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <dlfcn.h>
+
 #include "engine/graphics/coreDataBuffer.h"
 #include "engine/graphics/coreSync.h"
 #include "tests/engine/graphics/coreGLTestSupport.h"
+
+namespace
+{
+std::atomic<int> s_flushes = 0;
+}
+
+// glFlush is no GLEW entry point a double could replace; defined in the program, it takes the
+// library's place for every call the program makes. It counts and hands on to the driver.
+void GLAPIENTRY glFlush()
+{
+    s_flushes.fetch_add(1);
+    static const auto driver = reinterpret_cast<void(GLAPIENTRY*)()>(dlsym(RTLD_NEXT, "glFlush"));
+    if (driver) driver();
+}
 
 namespace
 {
@@ -98,15 +116,26 @@ TEST(coreSync, AnyOtherAnswerEndsTheFence)
     }
 }
 
+// Without fences the commands are flushed instead, so they still reach the GPU; a fence needs
+// no flush of its own.
 TEST(coreSync, WithoutFenceSupportCreateFlushesAndReportsNoFence)
 {
     coreGLTestEngine engine;
-    const coreGLFlag flag(CORE_GL_FLAG(ARB_sync), false);
-    coreGLSpy<&__glewFenceSync> fences;
+    {
+        const coreGLFlag flag(CORE_GL_FLAG(ARB_sync), false);
+        coreGLSpy<&__glewFenceSync> fences;
+        coreSync sync;
+        const int before = s_flushes.load();
+        EXPECT_FALSE(sync.Create());
+        EXPECT_EQ(s_flushes.load() - before, 1);
+        EXPECT_FALSE(sync.IsPending());
+        EXPECT_EQ(fences.GetCount(), 0);
+    }
+    if (!GLEW_ARB_sync) return;
     coreSync sync;
-    EXPECT_FALSE(sync.Create());
-    EXPECT_FALSE(sync.IsPending());
-    EXPECT_EQ(fences.GetCount(), 0);
+    const int before = s_flushes.load();
+    EXPECT_TRUE(sync.Create());
+    EXPECT_EQ(s_flushes.load(), before);
 }
 
 // An unlimited wait is cut to the limit and flushes, so a fence nobody flushed still signals

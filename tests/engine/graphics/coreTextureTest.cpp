@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include <SDL2/SDL.h>
 
@@ -15,6 +16,7 @@
 #include "engine/foundation/coreResourceManager.h"
 #include "engine/foundation/coreUtility.h"
 #include "engine/graphics/CoreGraphics.h"
+#include "engine/graphics/coreDataBuffer.h"
 #include "engine/graphics/coreTexture.h"
 #include "tests/engine/graphics/coreGLTestSupport.h"
 
@@ -25,7 +27,7 @@ using Bytes = std::vector<std::uint8_t>;
 // One kind of PNG and the rows it must decode to (R, G, B(, A) per pixel, tightly packed).
 struct Kind
 {
-    const char* name;
+    std::string name;
     coreTestPng png;
     int channels;
     Bytes pixels;
@@ -51,6 +53,51 @@ std::vector<Kind> Kinds()
     kinds.push_back({"palette with a transparent entry", {2, 1, 3, 8, {0, 1}, {10, 20, 30, 40, 50, 60}, {0, 255}}, 4, {10, 20, 30, 0, 40, 50, 60, 255}});
     kinds.push_back({"palette with translucent entries", {2, 1, 3, 8, {0, 1}, {10, 20, 30, 40, 50, 60}, {128, 64}}, 4, {10, 20, 30, 128, 40, 50, 60, 64}});
     kinds.push_back({"rgb with a transparent colour", {2, 1, 2, 8, {10, 20, 30, 40, 50, 60}, {}, {0, 10, 0, 20, 0, 30}}, 4, {10, 20, 30, 0, 40, 50, 60, 255}});
+
+    // 4 x 4 grey at every depth, without and with a transparent grey (the value of pixel 5).
+    // Below 8 bits a value v is v x 255 / (2^depth - 1); 16-bit values keep their high byte,
+    // and the key compares all 16 bits (pixel 6 shares pixel 5's high byte but stays opaque).
+    for (const int depth : {1, 2, 4, 8, 16})
+    {
+        std::vector<std::uint32_t> values(16u);
+        for (std::uint32_t i = 0u; i < 16u; ++i) values[i] = depth < 8 ? i % (1u << depth) : depth == 8 ? i * 17u
+                                                                                                        : i * 0x1111u;
+        if (depth == 16) values[6] = 0x5556u;
+        const std::uint32_t key = values[5];
+
+        Bytes rows;
+        for (int y = 0; y < 4; ++y)
+        {
+            if (depth == 16)
+            {
+                for (int x = 0; x < 4; ++x) rows.insert(rows.end(), {static_cast<std::uint8_t>(values[y * 4 + x] >> 8), static_cast<std::uint8_t>(values[y * 4 + x])});
+                continue;
+            }
+            // Pixels packed from the highest bit down, the last byte padded with zeros.
+            Bytes row(static_cast<std::size_t>((4 * depth + 7) / 8), 0u);
+            for (int x = 0; x < 4; ++x)
+            {
+                const int bit = x * depth;
+                row[static_cast<std::size_t>(bit / 8)] |= static_cast<std::uint8_t>(values[y * 4 + x] << (8 - depth - bit % 8));
+            }
+            rows.insert(rows.end(), row.begin(), row.end());
+        }
+
+        for (const bool keyed : {false, true})
+        {
+            Bytes pixels;
+            for (const std::uint32_t value : values)
+            {
+                const std::uint8_t grey = static_cast<std::uint8_t>(depth < 8 ? value * 255u / ((1u << depth) - 1u) : depth == 8 ? value
+                                                                                                                                 : value >> 8);
+                pixels.insert(pixels.end(), {grey, grey, grey});
+                if (keyed) pixels.push_back(value == key ? 0u : 255u);
+            }
+            const Bytes transparency = keyed ? Bytes{static_cast<std::uint8_t>(key >> 8), static_cast<std::uint8_t>(key)} : Bytes{};
+            const std::string name = "grey " + std::to_string(depth) + "-bit 4x4" + (keyed ? " with a key" : "");
+            kinds.push_back({name, {4, 4, 0, depth, rows, {}, transparency}, keyed ? 4 : 3, pixels});
+        }
+    }
     return kinds;
 }
 
@@ -264,16 +311,26 @@ TEST(coreTexture, LoadUploadsEveryKindExactly)
     }
 }
 
-// Bad files end with the warning or their code, leave no GL texture and crash nothing.
+// Bad files end with their code and one warning that says why (the decoder's text, where
+// the decoder failed), leave no GL texture and crash nothing. An empty file warns as well.
 TEST(coreTexture, BadFilesLeaveTheTextureUnusable)
 {
     coreGLTestEngine engine;
     const Bytes valid = Kinds()[0].png.Encode();
-    const struct { const char* name; Bytes bytes; coreStatus status; bool warning; } cases[] = {
-        {"truncated.png", Bytes(valid.begin(), valid.begin() + 40), CORE_BAD_DATA, true},
-        {"text.png", {'h', 'e', 'l', 'l', 'o'}, CORE_BAD_DATA, true},
-        {"zero_width.png", coreTestPng{0, 4, 2, 8, {}, {}, {}}.Encode(), CORE_BAD_DATA, true},
-        {"empty.png", {}, CORE_FAILED_FILE, false},
+    const Bytes tooWide = coreTestPng{16385, 1, 0, 8, Bytes(16385u, 7u), {}, {}}.Encode();
+    // The decoder's text: exact where this engine writes it, any where SDL_image does.
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        coreStatus status;
+        const char* reason;
+    } cases[] = {
+        {"truncated.png", Bytes(valid.begin(), valid.begin() + 40), CORE_BAD_DATA, ""},
+        {"text.png", {'h', 'e', 'l', 'l', 'o'}, CORE_BAD_DATA, "Not a png image"},
+        {"zero_width.png", coreTestPng{0, 4, 2, 8, {}, {}, {}}.Encode(), CORE_BAD_DATA, ""},
+        {"too_wide.png", tooWide, CORE_BAD_DATA, "Image larger than 16384 pixels a side"},
+        {"empty.png", {}, CORE_FAILED_FILE, nullptr},
     };
     for (const auto& row : cases)
     {
@@ -283,7 +340,31 @@ TEST(coreTexture, BadFilesLeaveTheTextureUnusable)
         EXPECT_EQ(texture.Load(file.get()), row.status);
         EXPECT_EQ(texture.GetTexture(), 0u);
         EXPECT_EQ(file->GetData(), nullptr);
-        EXPECT_EQ(engine.Log().find(TEXTURE_WARNING + row.name + "&#41;</span> could not be loaded</span>") != std::string::npos, row.warning);
+
+        const std::string log = engine.Log();
+        const std::string warning = TEXTURE_WARNING + row.name + "&#41;</span> could not be loaded";
+        EXPECT_EQ(coreCount(log, warning), 1u);
+        const std::size_t at = log.find(warning);
+        if (at == std::string::npos) continue;
+        const std::string rest = log.substr(at + warning.size(), log.find('\n', at) - at - warning.size());
+        if (!row.reason)
+        {
+            EXPECT_EQ(rest, "</span><br />");
+            continue;
+        }
+        const std::string open = " <span class=\"data\">&#40;SDL: ", close = "&#41;</span></span><br />";
+        ASSERT_GT(rest.size(), open.size() + close.size()) << rest;
+        EXPECT_EQ(rest.substr(0u, open.size()), open);
+        EXPECT_EQ(rest.substr(rest.size() - close.size()), close);
+        const std::string reason = rest.substr(open.size(), rest.size() - open.size() - close.size());
+        if (*row.reason)
+        {
+            EXPECT_EQ(reason, row.reason);
+        }
+        else
+        {
+            EXPECT_FALSE(reason.empty());
+        }
     }
 
     coreTexture texture;
@@ -294,6 +375,9 @@ TEST(coreTexture, BadFilesLeaveTheTextureUnusable)
     coreResourcePtr<coreTexture> missing(Core::ResourceManager->Load<coreTexture>("missing.png", true, "data/textures/missing.png"));
     engine.Frame();
     EXPECT_EQ(missing.GetStatus(), CORE_FAILED_FILE);
+    // The file has said so already.
+    EXPECT_EQ(engine.Log().find(TEXTURE_WARNING + "missing.png"), std::string::npos);
+    EXPECT_NE(engine.Log().find("File <span class=\"data\">&#40;data/textures/missing.png&#41;</span> could not be opened"), std::string::npos);
     EXPECT_TRUE(missing.IsUsable());
     coreTexture::Enable(0u, missing.Get());
     EXPECT_EQ(UnitBinding(0u), 0);
@@ -500,6 +584,112 @@ TEST(coreTexture, PrivateTextureIsFilledByModify)
     texture.Create(0u, 16u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, true);
     EXPECT_EQ(texture.GetTexture(), 0u);
     EXPECT_NE(engine.Log().find("Texture could not be created <span class=\"data\">&#40;0 x 16 pixels&#41;</span>"), std::string::npos);
+}
+
+// Uploads share one unpack buffer per thread, grown when an upload needs more: they create and
+// delete nothing, so the bind caches keep what they know and binding again what is bound costs
+// no GL call. Nothing reads from the buffer after an upload.
+TEST(coreTexture, UploadsReuseOneUnpackBufferAndDeleteNothing)
+{
+    coreGLTestEngine engine;
+    if (!GLEW_ARB_pixel_buffer_object) GTEST_SKIP() << "no pixel buffer objects";
+    coreTexture texture;
+    texture.Create(64u, 64u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, false);
+    coreDataBuffer vertices;
+    vertices.Create(GL_ARRAY_BUFFER, 64u, nullptr, CORE_BUFFER_STATIC);
+
+    // The first upload makes the buffer.
+    const Bytes first(4u * 4u * 4u, 1u);
+    texture.Modify(0u, 0u, 4u, 4u, static_cast<std::uint32_t>(first.size()), first.data());
+    coreDataBuffer::Bind(GL_ARRAY_BUFFER, vertices.GetBuffer());
+
+    const unsigned epoch = coreGLDeleteEpoch();
+    coreGLSpy<&__glewGenBuffers> creates;
+    coreGLSpy<&__glewDeleteBuffers> deletes;
+    coreGLSpy<&__glewBindBuffer> binds;
+    coreGLSpy<&__glewBufferData> stores;
+    const struct
+    {
+        std::uint32_t side;
+        std::uint8_t value;
+    } uploads[] = {{64u, 2u}, {16u, 3u}, {64u, 4u}, {4u, 5u}};
+    for (const auto& upload : uploads)
+    {
+        const Bytes pixels(upload.side * upload.side * 4u, upload.value);
+        texture.Modify(0u, 0u, upload.side, upload.side, static_cast<std::uint32_t>(pixels.size()), pixels.data());
+    }
+    EXPECT_EQ(creates.GetCount(), 0);
+    EXPECT_EQ(deletes.GetCount(), 0);
+    EXPECT_EQ(coreGLDeleteEpoch(), epoch);
+
+    // Each upload binds the buffer and unbinds it; the buffer grew once, to the largest upload.
+    ASSERT_EQ(binds.GetCount(), 8);
+    for (const auto& [target, buffer] : binds.GetCalls()) EXPECT_EQ(target, static_cast<GLenum>(GL_PIXEL_UNPACK_BUFFER));
+    const GLuint unpack = std::get<1>(binds.GetCalls()[0]);
+    EXPECT_NE(unpack, 0u);
+    for (std::size_t i = 0u; i < 8u; ++i) EXPECT_EQ(std::get<1>(binds.GetCalls()[i]), i % 2u ? 0u : unpack) << i;
+    for (const auto& [target, size, data, usage] : stores.GetCalls()) EXPECT_EQ(size, 64 * 64 * 4);
+    GLint bound = -1;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+
+    // The array buffer is still known to be bound.
+    binds.Clear();
+    coreDataBuffer::Bind(GL_ARRAY_BUFFER, vertices.GetBuffer());
+    EXPECT_EQ(binds.GetCount(), 0);
+
+    Bytes expected(64u * 64u * 4u, 4u);
+    for (std::size_t y = 0u; y < 4u; ++y) std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(y * 64u * 4u), 4u * 4u, 5u);
+    EXPECT_EQ(coreReadTexture(texture.GetTexture(), GL_RGBA, 64, 64, 4), expected);
+
+    // Storage without data reads client memory (none), not the buffer.
+    const coreGLFlag flag(CORE_GL_FLAG(ARB_texture_storage), false);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    coreTexture large;
+    large.Create(256u, 256u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, false);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The comparison mode reaches the shadow texture also when the cache finds it on unit 0
+// already while another unit is the active one.
+TEST(coreTexture, ShadowSamplingSetsTheModeOfTheGivenTexture)
+{
+    coreGLTestEngine engine;
+    coreTexture shadow, other;
+    shadow.Create(16u, 16u, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_CLAMP_TO_EDGE, false);
+    other.Create(16u, 16u, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_CLAMP_TO_EDGE, false);
+    const bool hasDirect = GLEW_ARB_direct_state_access;
+    for (const bool direct : {false, true})
+    {
+        if (direct && !hasDirect) continue;
+        SCOPED_TRACE(direct ? "direct state access" : "active unit and bind");
+        const coreGLFlag flag(CORE_GL_FLAG(ARB_direct_state_access), direct);
+        for (const bool bound : {true, false})
+        {
+            SCOPED_TRACE(bound ? "bound to unit 0 before" : "not bound before");
+            coreTexture::Enable(0u, nullptr);
+            coreTexture::Enable(3u, nullptr);
+            if (bound) coreTexture::Enable(0u, &shadow);
+            coreTexture::Enable(3u, &other);
+
+            coreTexture::EnableShadowSampling(&shadow, true);
+            EXPECT_EQ(Parameter(shadow, GL_TEXTURE_COMPARE_MODE), static_cast<float>(GL_COMPARE_R_TO_TEXTURE));
+            EXPECT_EQ(Parameter(shadow, GL_TEXTURE_COMPARE_FUNC), static_cast<float>(GL_GEQUAL));
+            EXPECT_EQ(Parameter(other, GL_TEXTURE_COMPARE_MODE), static_cast<float>(GL_NONE));
+            EXPECT_EQ(Parameter(other, GL_TEXTURE_COMPARE_FUNC), static_cast<float>(GL_LEQUAL));
+            EXPECT_EQ(UnitBinding(0u), static_cast<GLint>(shadow.GetTexture()));
+            EXPECT_EQ(UnitBinding(3u), static_cast<GLint>(other.GetTexture()));
+
+            coreTexture::Enable(3u, &other);
+            coreTexture::EnableShadowSampling(&shadow, false);
+            EXPECT_EQ(Parameter(shadow, GL_TEXTURE_COMPARE_MODE), static_cast<float>(GL_NONE));
+            EXPECT_EQ(Parameter(other, GL_TEXTURE_COMPARE_MODE), static_cast<float>(GL_NONE));
+        }
+    }
+    coreTexture::Enable(3u, nullptr);
+    coreTexture::Enable(0u, nullptr);
 }
 
 // The resource thread decodes and uploads; the handle becomes CORE_OK only after the fence, and
