@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
@@ -218,8 +219,10 @@ TEST(coreObject3D, TheCollisionRadiusWaitsForTheFinishedModel)
     EXPECT_NEAR(object.GetCollisionRadius(), 2.0f * BOX_RADIUS, 1e-5f);
 }
 
-// The resource thread loads the model while this thread reads the collision radius: it is 0
-// until the model is finished, then the finished radius (ThreadSanitizer watches the reads).
+// The resource thread loads the models while this thread reads their collision radii: each
+// is 0 until its model is finished, then the finished radius (ThreadSanitizer watches the
+// reads). The handles are registered while the thread is stopped: the handle table's lock is
+// SDL's spin lock, which the sanitizer cannot see.
 TEST(coreObjectThreads, TheCollisionRadiusComesWithTheModelFromTheResourceThread)
 {
     coreTestEngine::Options options = coreRenderOptions();
@@ -227,29 +230,38 @@ TEST(coreObjectThreads, TheCollisionRadiusComesWithTheModelFromTheResourceThread
     coreTestEngine engine(options);
     ASSERT_FALSE(Core::ResourceManager->RunsOnMainThread());
 
-    for (int round = 0; round < 8; ++round)
+    constexpr int COUNT = 8;
+    Core::ResourceManager->Reset(false);
+    std::vector<coreResourcePtr<coreModel>> models;
+    std::vector<coreObject3D> objects(COUNT);
+    for (int i = 0; i < COUNT; ++i)
     {
-        SCOPED_TRACE(round);
-        const std::string name = "threaded_box_" + std::to_string(round);
-        coreResourcePtr<coreModel> model(Core::ResourceManager->Load<coreModel>(name.c_str(), true, BoxPath().c_str()));
-        coreObject3D object;
-        object.DefineModel(name.c_str());
-
-        int wrong = 0;
-        const bool finished = coreRunUntil([&]()
-                                           {
-            const float radius = object.GetCollisionRadius();
-            // Still pending after the read means pending during it.
-            const bool pending = model.GetHandle()->IsPending();
-            if (radius != 0.0f && (pending || std::fabs(radius - BOX_RADIUS) > 1e-5f)) ++wrong;
-            return !pending && radius != 0.0f; },
-                                           []()
-                                           { Core::System->UpdateTime(); },
-                                           60.0f);
-        EXPECT_TRUE(finished);
-        EXPECT_EQ(wrong, 0);
-        EXPECT_EQ(model.GetStatus(), CORE_OK);
+        const std::string name = "threaded_box_" + std::to_string(i);
+        models.emplace_back(Core::ResourceManager->Load<coreModel>(name.c_str(), true, BoxPath().c_str()));
+        objects[static_cast<std::size_t>(i)].DefineModel(name.c_str());
     }
+    Core::ResourceManager->Reset(true);
+    ASSERT_FALSE(Core::ResourceManager->RunsOnMainThread());
+
+    std::vector<int> wrong(COUNT, 0);
+    const bool finished = coreRunUntil([&]()
+                                       {
+        bool all = true;
+        for (std::size_t i = 0u; i < COUNT; ++i)
+        {
+            const float radius = objects[i].GetCollisionRadius();
+            // Still pending after the read means pending during it.
+            const bool pending = models[i].GetHandle()->IsPending();
+            if (radius != 0.0f && (pending || std::fabs(radius - BOX_RADIUS) > 1e-5f)) ++wrong[i];
+            all = all && !pending && radius != 0.0f;
+        }
+        return all; },
+                                       []()
+                                       { Core::System->UpdateTime(); },
+                                       60.0f);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(wrong, std::vector<int>(COUNT, 0));
+    for (const coreResourcePtr<coreModel>& model : models) EXPECT_EQ(model.GetStatus(), CORE_OK);
 }
 
 TEST(coreObject3D, PrepareWaitsForModelAndProgram)
