@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include <AL/al.h>
@@ -37,6 +38,31 @@ bool Differs(const coreVector3& first, const coreVector3& second)
 const char* Text(const char* text)
 {
     return text ? text : "";
+}
+
+// The driver's text with "<", ">" and "&" escaped, as the formatted lines do it.
+std::string Escaped(const char* text)
+{
+    std::string escaped;
+    for (const char* c = text; *c; ++c)
+    {
+        switch (*c)
+        {
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        default:
+            escaped += *c;
+            break;
+        }
+    }
+    return escaped;
 }
 }
 
@@ -67,7 +93,8 @@ CoreAudio::CoreAudio()
     Core::Log->ListAdd("<b>Vendor:</b> %s", Text(alGetString(AL_VENDOR)));
     Core::Log->ListAdd("<b>Renderer:</b> %s", Text(alGetString(AL_RENDERER)));
     Core::Log->ListAdd("<b>Version:</b> %s", Text(alGetString(AL_VERSION)));
-    Core::Log->ListAdd("%s", Text(alGetString(AL_EXTENSIONS)));
+    // The extension text is longer than one formatted line may be, so it goes out whole.
+    if (Core::Log->IsListOpen()) Core::Log->Write((std::string("<li>") + Escaped(Text(alGetString(AL_EXTENSIONS))) + "</li>").c_str(), false);
     Core::Log->ListEnd();
 
     // Every stored value then differs from what the camera gives, so all of it reaches OpenAL.

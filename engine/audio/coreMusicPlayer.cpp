@@ -94,6 +94,11 @@ coreStatus coreMusicPlayer::DeleteMusic(std::uint32_t index)
     m_order.erase(std::remove(m_order.begin(), m_order.end(), track), m_order.end());
     m_tracks.erase(m_tracks.begin() + static_cast<std::ptrdiff_t>(index));
 
+    // The current track may have moved up in the play order: its stored position follows it,
+    // since the selection below keeps the position when it finds that track there.
+    const auto current = std::find(m_order.begin(), m_order.end(), m_current);
+    if (current != m_order.end()) m_position = static_cast<std::uint32_t>(current - m_order.begin());
+
     if (m_tracks.empty())
     {
         m_current = &m_standby;

@@ -63,12 +63,19 @@ coreWaveResult coreSound::ReadWave(const std::uint8_t* data, std::uint32_t size,
     bool hasSamples = false;
     std::uint32_t position = RIFF_HEADER_SIZE;
     // A trailing piece too short for a chunk header (a pad byte after odd-sized data) ends the
-    // walk; a chunk whose length runs past the end makes the file invalid.
+    // walk; a chunk whose length runs past the end makes the file invalid, unless the format
+    // and the samples were found before it: then the walk ends there and keeps them. (A pad
+    // byte after a chunk of odd length is not skipped, so the walk may misread the next header.)
     while (size - position >= CHUNK_HEADER_SIZE)
     {
         const std::uint8_t* chunk = data + position;
         const std::uint32_t length = Read32(chunk + 4u);
-        if (length > size - position - CHUNK_HEADER_SIZE) return CORE_WAVE_INVALID;
+        if (length > size - position - CHUNK_HEADER_SIZE)
+        {
+            if (!hasFormat || !hasSamples) return CORE_WAVE_INVALID;
+            output->cut = true;
+            break;
+        }
 
         if (!std::memcmp(chunk, "fmt ", 4u))
         {
@@ -135,6 +142,7 @@ coreStatus coreSound::Load(coreFile* file)
             status = CORE_BAD_DATA;
             break;
         case CORE_WAVE_OK:
+            if (wave.cut) Core::Log->Warning("Sound (%s) has a chunk running past the end of the file after its samples, which was left out", path);
             break;
         }
     }

@@ -25,7 +25,7 @@ static_assert(sizeof(coreWaveFormat) == 16u && alignof(coreWaveFormat) <= 4u, "t
 enum coreWaveResult : int
 {
     CORE_WAVE_OK = 0,
-    CORE_WAVE_INVALID = 1, // not RIFF/WAVE, a chunk running past the end, no samples, no channels
+    CORE_WAVE_INVALID = 1, // not RIFF/WAVE, a chunk running past the end before "fmt " and "data", no samples, no channels
     CORE_WAVE_NOT_PCM = 2  // no "fmt " chunk, or a format tag other than 1
 };
 
@@ -35,6 +35,9 @@ struct coreWaveData final
     coreWaveFormat format;
     const std::uint8_t* samples = nullptr;
     std::uint32_t size = 0u;
+    // The walk stopped at a chunk running past the end of the file after both the "fmt " and
+    // the "data" chunk had been found; what they hold is kept.
+    bool cut = false;
 };
 
 class coreSound final : public coreResource

@@ -18,7 +18,8 @@ struct coreImportVertex final
 };
 static_assert(sizeof(coreImportVertex) == 48u, "the model's size is counted with 48 bytes per imported vertex");
 
-// The readers' output: the first mesh or surface of a file, in its bind pose or first frame.
+// The readers' output: the first mesh with vertices (md5mesh) or the first surface (md3) of a
+// file, in its bind pose or first frame.
 struct coreImportMesh final
 {
     std::vector<coreImportVertex> vertices;

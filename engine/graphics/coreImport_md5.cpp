@@ -2,11 +2,12 @@
 //
 // The text is read record by record, each record a fixed sequence of tokens separated by blank
 // space, as the format's writers lay it out; after every record, blank space and whole comment
-// lines (starting with "/") are skipped. Keywords, brackets and the quoted names are skipped
-// unseen, so names must be single tokens. Numbers are read in place with std::from_chars, and
-// each must fit its type: a number that does not, a missing token, a count larger than the rest
-// of the text can hold, or an index outside its list rejects the whole file. All meshes are read
-// and checked; only the first one is kept.
+// lines (starting with "/") are skipped. Keywords, brackets and the quoted texts (command line,
+// joint and shader names) are skipped unseen; a quoted text is one token up to its closing quote
+// on the same line, blanks and all. Numbers are read in place with std::from_chars, and each
+// must fit its type: a number that does not, a missing token, an unclosed quote, a count larger
+// than the rest of the text can hold, or an index outside its list rejects the whole file. All
+// meshes are read and checked; only the first one with vertices is kept.
 #include "engine/graphics/coreImport.h"
 
 #include <charconv>
@@ -88,6 +89,19 @@ public:
     {
         SkipSpace();
         const char* start = m_current;
+        if (m_current != m_end && *m_current == '"')
+        {
+            // The text runs to its closing quote; a line end or the end of the text first is
+            // an unclosed quote.
+            ++m_current;
+            while (m_current != m_end && *m_current != '"' && *m_current != '\n' && *m_current != '\r') ++m_current;
+            if (m_current == m_end || *m_current != '"')
+            {
+                m_failed = true;
+                return std::string_view();
+            }
+            ++m_current;
+        }
         while (m_current != m_end && !IsSpace(*m_current)) ++m_current;
         if (start == m_current) m_failed = true;
         return std::string_view(start, static_cast<std::size_t>(m_current - start));
@@ -271,9 +285,10 @@ bool ParseMesh(MD5Cursor& cursor, std::int32_t jointCount, MD5Mesh* mesh)
     return true;
 }
 
-// Reads the whole text into the joints and the first mesh; the further meshes are read into the
-// scratch mesh and dropped. False when the version line is not "MD5Version" 10, when the file
-// has no mesh, or when any record is broken.
+// Reads the whole text into the joints and the first mesh with vertices (an empty mesh before
+// it is read over by the next one); the further meshes are read into the scratch mesh and
+// dropped. False when the version line is not "MD5Version" 10, when the file has no mesh, or
+// when any record is broken.
 bool ParseMD5Mesh(MD5Cursor& cursor, std::vector<MD5Joint>* joints, MD5Mesh* first, MD5Mesh* scratch)
 {
     cursor.SkipComments();
@@ -298,7 +313,7 @@ bool ParseMD5Mesh(MD5Cursor& cursor, std::vector<MD5Joint>* joints, MD5Mesh* fir
     {
         cursor.SkipTokens(2);
         cursor.SkipComments();
-        const bool read = (block == 0) ? ParseJoints(cursor, jointCount, joints) : ParseMesh(cursor, jointCount, block == 1 ? first : scratch);
+        const bool read = (block == 0) ? ParseJoints(cursor, jointCount, joints) : ParseMesh(cursor, jointCount, first->vertices.empty() ? first : scratch);
         cursor.ReadToken();
         cursor.SkipComments();
         if (!read || !cursor.IsValid()) return false;

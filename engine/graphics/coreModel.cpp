@@ -7,6 +7,7 @@
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreFile.h"
 #include "engine/foundation/coreLog.h"
+#include "engine/foundation/coreUtility.h"
 #include "engine/graphics/coreGL.h"
 #include "engine/graphics/coreImport.h"
 #include "engine/graphics/coreModelVertex.h"
@@ -17,6 +18,35 @@ namespace
 {
 // Vertex arrays belong to one context, so each thread keeps its own current model.
 thread_local coreModel* t_current = nullptr;
+
+// True when the triangles are those a strip over the vertices in their order draws: triangle i
+// is (i, i + 1, i + 2), with the first two swapped for odd i so that all keep one winding. A
+// triangle may start at any of its corners; its winding is what counts.
+bool IsStrip(const std::vector<std::uint16_t>& indices, std::size_t vertexCount)
+{
+    if (indices.empty()) return true;
+    if (vertexCount < 3u || indices.size() != 3u * (vertexCount - 2u)) return false;
+
+    for (std::size_t i = 0u; i + 2u < vertexCount; ++i)
+    {
+        const std::uint16_t* triangle = indices.data() + 3u * i;
+        const std::uint16_t strip[3] = {static_cast<std::uint16_t>(i + (i % 2u)), static_cast<std::uint16_t>(i + 1u - (i % 2u)), static_cast<std::uint16_t>(i + 2u)};
+        bool same = false;
+        for (std::size_t start = 0u; start < 3u && !same; ++start)
+        {
+            same = triangle[0] == strip[start] && triangle[1] == strip[(start + 1u) % 3u] && triangle[2] == strip[(start + 2u) % 3u];
+        }
+        if (!same) return false;
+    }
+    return true;
+}
+
+// A file that exists but holds no bytes was reported by nobody; a missing one was by the file.
+bool IsEmptyFile(const coreFile* file)
+{
+    if (file->GetSize() != 0u) return false;
+    return file->GetPosition() == CORE_FILE_MEMORY || file->GetArchive() || coreUtility::FileExists(file->GetPath().c_str());
+}
 }
 
 coreModel::coreModel()
@@ -49,7 +79,11 @@ coreStatus coreModel::Load(coreFile* file)
     if (!file) return CORE_BAD_ARGUMENT;
 
     file->LoadData();
-    if (!file->GetData()) return CORE_FAILED_FILE;
+    if (!file->GetData())
+    {
+        if (IsEmptyFile(file)) Core::Log->Warning("Model (%s) could not be loaded", file->GetPath().c_str());
+        return CORE_FAILED_FILE;
+    }
 
     // The import logs its own failure under the path (unknown extension, no vertex).
     coreImportMesh mesh;
@@ -76,9 +110,12 @@ coreStatus coreModel::Load(coreFile* file)
     buffer->AddAttribute(2u, 4u, packing, offsetof(coreModelVertex, normal));
     buffer->AddAttribute(3u, 4u, packing, offsetof(coreModelVertex, tangent));
 
-    // A model of four vertices is drawn as a strip in vertex order.
-    if (vertexCount > 4u) CreateIndexBuffer(indexCount, sizeof(std::uint16_t), mesh.indices.data(), CORE_BUFFER_STATIC);
-    else m_primitiveType = GL_TRIANGLE_STRIP;
+    // A model of up to four vertices whose triangles are those of the strip in vertex order is
+    // drawn as that strip, without indices; any other keeps its triangles.
+    if (vertexCount <= 4u && IsStrip(mesh.indices, vertexCount))
+        m_primitiveType = GL_TRIANGLE_STRIP;
+    else
+        CreateIndexBuffer(indexCount, sizeof(std::uint16_t), mesh.indices.data(), CORE_BUFFER_STATIC);
 
     Core::Log->Info("Model (%s) loaded", m_name.c_str());
     return m_sync.Create() ? CORE_PENDING : CORE_OK;

@@ -42,6 +42,8 @@ public:
     const coreDataBuffer& GetIndexBuffer() const { return m_indexBuffer; }
     std::uint32_t GetNumVertices() const { return m_vertexCount; }
     std::uint32_t GetNumIndices() const { return m_indexCount; }
+    // Written by the load: other threads read it only after the handle has left the pending
+    // status, which publishes it.
     float GetRadius() const { return m_radius; }
     const coreVector3& GetMaximum() const { return m_maximum; }
     std::uint32_t GetPrimitiveType() const { return m_primitiveType; }

@@ -42,6 +42,7 @@ void coreBatchList::AddObject(coreObject3D* object)
         Rebuild();
     }
     m_objects.push_back(object);
+    m_dirty = true;
 }
 
 void coreBatchList::RemoveObject(coreObject3D* object)
@@ -49,12 +50,15 @@ void coreBatchList::RemoveObject(coreObject3D* object)
     const auto it = std::find(m_objects.begin(), m_objects.end(), object);
     if (it == m_objects.end()) return;
     m_objects.erase(it);
+    m_dirty = true;
     if (m_objects.empty()) m_instances.DeleteArrays();
 }
 
 void coreBatchList::Clear()
 {
     m_objects.clear();
+    m_visible = 0u;
+    m_dirty = true;
     m_instances.DeleteArrays();
 }
 
@@ -145,9 +149,28 @@ void coreBatchList::WriteInstances()
     m_dirty = false;
 }
 
+std::uint32_t coreBatchList::CountVisible() const
+{
+    std::uint32_t visible = 0u;
+    for (const coreObject3D* object : m_objects)
+    {
+        if (object->GetEnable() & CORE_OBJECT_ENABLE_RENDER) ++visible;
+    }
+    return visible;
+}
+
 void coreBatchList::Render(const coreResourcePtr<coreProgram>& program)
 {
     if (m_objects.empty()) return;
+
+    // What the list holds now is drawn: objects added or removed since the move change the
+    // count, and the instance data is written again for them.
+    const std::uint32_t visible = CountVisible();
+    if (visible != m_visible)
+    {
+        m_visible = visible;
+        m_dirty = true;
+    }
 
     if (!m_instances.IsValid() || m_visible < CORE_BATCHLIST_INSTANCE_THRESHOLD)
     {

@@ -37,7 +37,8 @@ public:
     coreBatchList(const coreBatchList&) = delete;
     coreBatchList& operator=(const coreBatchList&) = delete;
 
-    // A full list grows to capacity + capacity / 2 + 1 and rebuilds its buffers first.
+    // A full list grows to capacity + capacity / 2 + 1 and rebuilds its buffers first. Objects
+    // added or removed after the frame's move are drawn (or left out) by the next render.
     void AddObject(coreObject3D* object);
     // The first occurrence; an emptied list deletes its vertex arrays.
     void RemoveObject(coreObject3D* object);
@@ -51,7 +52,7 @@ public:
     // transparent ones (alpha below 1) far to near, by distance to the camera.
     void MoveSorted();
 
-    // The owner must not change render bits between the move and the render of a frame.
+    // Draws the render-enabled objects the list holds now, with the data of their last move.
     void Render(const coreResourcePtr<coreProgram>& program);
     void Render() { Render(m_program); }
 
@@ -71,6 +72,8 @@ private:
     void Rebuild();
     // Writes the render-enabled objects into the next instance buffer.
     void WriteInstances();
+    // The render-enabled objects of the list.
+    std::uint32_t CountVisible() const;
 
     std::vector<coreObject3D*> m_objects;
     std::uint32_t m_capacity;

@@ -113,7 +113,9 @@ void coreObject3D::Render(const coreResourcePtr<coreProgram>& program)
 
 float coreObject3D::GetCollisionRadius() const
 {
-    const float radius = m_model ? m_model->GetRadius() : 0.0f;
+    // The resource thread writes the radius while it loads the model; the handle's settled
+    // status publishes it, so a model still loading counts as no model.
+    const float radius = m_model.IsUsable() ? m_model->GetRadius() : 0.0f;
     return radius * m_collisionScale * std::max({m_size.x, m_size.y, m_size.z});
 }
 

@@ -32,6 +32,8 @@ public:
     // The distance along the ray (a unit vector) to the nearer intersection with this object's
     // sphere, negative when it lies behind the origin; 0 when the ray misses.
     float CollisionRay(const coreVector3& origin, const coreVector3& direction) const;
+    // The model's radius x the collision scale x the largest size component; 0 without a model
+    // or while the model is still loading.
     float GetCollisionRadius() const;
 
     // The sphere tests on plain values.

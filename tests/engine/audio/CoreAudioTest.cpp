@@ -16,6 +16,7 @@
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreConfig.h"
 #include "engine/foundation/coreLog.h"
+#include "engine/foundation/coreUtility.h"
 #include "engine/graphics/CoreGraphics.h"
 #include "tests/engine/audio/coreAudioTestSupport.h"
 
@@ -70,6 +71,11 @@ TEST(CoreAudio, StartUpLogsTheDevice)
                                                << lines;
     }
     EXPECT_EQ(lines.find("Error initializing Audio Interface"), std::string::npos);
+
+    // The extension list is one item with the driver's whole text, longer than a formatted line.
+    const std::string extensions = reinterpret_cast<const char*>(alGetString(AL_EXTENSIONS));
+    ASSERT_GT(extensions.size(), CORE_PRINT_RING_SIZE);
+    EXPECT_NE(lines.find("<li>" + extensions + "</li>\n</ul>"), std::string::npos) << lines;
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
 

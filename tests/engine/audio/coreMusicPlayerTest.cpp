@@ -236,6 +236,45 @@ TEST(coreMusicPlayer, SelectingTheCurrentTrackChangesNothing)
     EXPECT_EQ(player.GetPosition(), 2u);
 }
 
+// The current track keeps its place when a track before it goes: its stored position follows
+// it, so the next track is the one after it, and in list mode the last one is not skipped.
+TEST(coreMusicPlayer, DeletingATrackBeforeTheCurrentOneKeepsItsPosition)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    {
+        coreMusicPlayer player;
+        const std::vector<coreMusic*> tracks = AddTracks(&player, {"short.ogg", "short.ogg", "short.ogg"});
+        player.Select(1u);
+        ASSERT_EQ(player.DeleteMusic(0u), CORE_OK);
+        EXPECT_EQ(player.GetCurrentMusic(), tracks[1]);
+        EXPECT_EQ(player.GetPosition(), 0u);
+        EXPECT_EQ(player.Next(), 0);
+        EXPECT_EQ(player.GetCurrentMusic(), tracks[2]);
+        EXPECT_EQ(player.GetPosition(), 1u);
+    }
+
+    // Playing in list mode: after the current track ends, the remaining one plays.
+    coreMusicPlayer player;
+    const std::vector<coreMusic*> tracks = AddTracks(&player, {"short.ogg", "short.ogg", "short.ogg"});
+    player.SetRepeat(CORE_MUSIC_REPEAT_LIST);
+    player.Select(1u);
+    ASSERT_EQ(player.GetCurrentMusic()->Play(), CORE_OK);
+    ASSERT_EQ(player.DeleteMusic(0u), CORE_OK);
+    ASSERT_EQ(player.GetCurrentMusic(), tracks[1]);
+    EXPECT_TRUE(tracks[1]->IsPlaying());
+
+    std::vector<int> seen;
+    coreRunUntil([&]()
+                 { return seen.size() >= 2u; },
+                 [&]()
+                 {
+                     if (player.Update()) seen.push_back(IndexOf(tracks, player.GetCurrentMusic()));
+                 },
+                 3.0f);
+    EXPECT_EQ(seen, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(player.GetCurrentMusic()->IsPlaying());
+}
+
 TEST(coreMusicPlayer, NextAndPreviousWrapAround)
 {
     coreTestAudio audio(coreAudioConfig(""));
@@ -410,6 +449,7 @@ TEST(coreMusicPlayer, DeletedTracksAreNeverTouchedAgain)
     {
         SCOPED_TRACE(row.name);
         coreMusicPlayer player;
+        coreMusic* standby = player.GetCurrentMusic();
         AddTracks(&player, {"tone_440.ogg", "tone_660.ogg", "sequence.ogg"});
         player.SetFadeSpeed(row.fade ? 2.0f : 0.0f);
         ASSERT_EQ(player.GetCurrentMusic()->Play(), CORE_OK);
@@ -424,10 +464,13 @@ TEST(coreMusicPlayer, DeletedTracksAreNeverTouchedAgain)
         EXPECT_EQ(player.GetPreviousMusic(), nullptr);
         EXPECT_FALSE(player.GetFadeTimer().IsRunning());
         coreMusic* current = player.GetCurrentMusic();
-        EXPECT_EQ(current, row.current < 0 ? current : player.GetOrderedMusic(static_cast<std::uint32_t>(row.current)));
+        EXPECT_EQ(current, row.current < 0 ? standby : player.GetOrderedMusic(static_cast<std::uint32_t>(row.current)));
         EXPECT_EQ(current->IsValid(), row.current >= 0);
         EXPECT_EQ(current->IsPlaying(), row.playing);
-        EXPECT_EQ(row.playing ? SourceGain(current) : 1.0f, 1.0f);
+        if (row.playing)
+            EXPECT_EQ(SourceGain(current), 1.0f);
+        else
+            EXPECT_EQ(current->GetSource(), 0u);
 
         // Tracks that remain and are not current are silent.
         for (std::uint32_t i = 0u; i < player.GetNumMusic(); ++i)

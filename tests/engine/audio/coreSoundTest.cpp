@@ -95,10 +95,11 @@ TEST(coreWaveReader, ChunkWalkCases)
         {"fmt chunk shorter than 16 bytes", coreWaveBuilder().Header().Chunk("fmt ", 14u, 14u).Chunk("data", 2u, 2u), CORE_WAVE_INVALID, s},
         {"data past the end", coreWaveBuilder().Header().Format(1, 1, 16).Chunk("data", 100u, 4u), CORE_WAVE_INVALID, s},
         {"chunk length near 4 GiB", coreWaveBuilder().Header().Format(1, 1, 16).Chunk("data", 0xFFFFFFFFu, 4u), CORE_WAVE_INVALID, s},
-        {"other chunk past the end", coreWaveBuilder().Header().Format(1, 1, 16).Chunk("data", 2u, 2u).Chunk("LIST", 50u, 2u), CORE_WAVE_INVALID, s},
         {"truncated chunk header", coreWaveBuilder().Header().Format(1, 1, 16).Raw("da"), CORE_WAVE_INVALID, s},
         {"no data chunk", coreWaveBuilder().Header().Format(1, 1, 16), CORE_WAVE_INVALID, s},
         {"no channels", coreWaveBuilder().Header().Format(1, 0, 16).Chunk("data", 2u, 2u), CORE_WAVE_INVALID, s},
+        {"chunk past the end before the data chunk", coreWaveBuilder().Header().Format(1, 1, 16).Chunk("LIST", 50u, 2u).Chunk("data", 2u, 2u), CORE_WAVE_INVALID, s},
+        {"chunk past the end before the fmt chunk", coreWaveBuilder().Header().Chunk("data", 2u, 2u).Chunk("LIST", 50u, 2u).Format(1, 1, 16), CORE_WAVE_INVALID, s},
         {"pad byte read as the next chunk", coreWaveBuilder().Header().Chunk("LIST", 3u, 4u).Format(1, 1, 8).Chunk("data", 2u, 2u), CORE_WAVE_INVALID, s},
         {"no fmt chunk", coreWaveBuilder().Header().Chunk("data", 2u, 2u), CORE_WAVE_NOT_PCM, s},
         {"floating point", coreWaveBuilder().Header().Format(3, 1, 32).Chunk("data", 4u, 4u), CORE_WAVE_NOT_PCM, s},
@@ -118,6 +119,38 @@ TEST(coreWaveReader, ChunkWalkCases)
         EXPECT_EQ(wave.size, row.samples);
         ASSERT_NE(wave.samples, nullptr);
         EXPECT_LE(wave.samples + wave.size, data.get() + bytes.size());
+        EXPECT_FALSE(wave.cut);
+    }
+}
+
+// Once "fmt " and "data" are found, a chunk running past the end stops the walk and the two
+// are kept: a pad byte after odd-sized samples makes the walk misread the next chunk's header.
+TEST(coreWaveReader, AChunkPastTheEndAfterFormatAndSamplesEndsTheWalk)
+{
+    const struct
+    {
+        const char* name;
+        coreWaveBuilder wave;
+        std::uint32_t samples;
+    } cases[] = {
+        {"pad byte after odd samples, then a chunk", coreWaveBuilder().Header().Format(1, 1, 8).Chunk("data", 3u, 3u).Raw(std::string(1u, '\0')).Chunk("LIST", 4u, 4u), 3u},
+        {"pad byte after an odd chunk after the samples", coreWaveBuilder().Header().Format(1, 1, 8).Chunk("data", 2u, 2u).Chunk("junk", 5u, 6u).Chunk("LIST", 4u, 4u), 2u},
+        {"other chunk past the end", coreWaveBuilder().Header().Format(1, 1, 16).Chunk("data", 2u, 2u).Chunk("LIST", 50u, 2u), 2u},
+        {"chunk length near 4 GiB after the samples", coreWaveBuilder().Header().Format(1, 1, 16).Chunk("data", 4u, 4u).Chunk("LIST", 0xFFFFFFFFu, 8u), 4u},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::uint8_t>& bytes = row.wave.Bytes();
+        const std::unique_ptr<std::uint8_t[]> data = std::make_unique<std::uint8_t[]>(bytes.size());
+        std::memcpy(data.get(), bytes.data(), bytes.size());
+
+        coreWaveData wave;
+        ASSERT_EQ(coreSound::ReadWave(data.get(), static_cast<std::uint32_t>(bytes.size()), &wave), CORE_WAVE_OK);
+        EXPECT_TRUE(wave.cut);
+        EXPECT_EQ(wave.size, row.samples);
+        EXPECT_EQ(wave.samples, data.get() + 44u);
+        EXPECT_EQ(wave.format.channels, 1u);
     }
 }
 
@@ -257,6 +290,23 @@ TEST(coreSound, BadFilesWarnOnceAndStayUnusable)
     EXPECT_EQ(sound.Load(&file), CORE_FAILED_FILE);
     EXPECT_EQ(audio.Lines().find("Sound " + coreLogData(missing)), std::string::npos);
     EXPECT_EQ(sound.Load(nullptr), CORE_BAD_ARGUMENT);
+}
+
+// A file whose samples are followed by a pad byte and another chunk loads, with one warning.
+TEST(coreSound, SamplesBeforeAChunkPastTheEndLoadWithOneWarning)
+{
+    coreTestAudio audio(coreAudioConfig(""));
+    const std::vector<std::uint8_t> bytes = coreWaveBuilder().Header().Format(1, 1, 8).Chunk("data", 5u, 5u).Raw(std::string(1u, '\0')).Chunk("LIST", 4u, 4u).Bytes();
+    const std::string path = audio / "padded.wav";
+    coreWriteBytes(path, bytes);
+    coreFile file(path.c_str());
+    coreSound sound;
+    ASSERT_EQ(sound.Load(&file), CORE_OK);
+    EXPECT_NE(sound.GetBuffer(), 0u);
+    EXPECT_EQ(coreBufferInt(sound.GetBuffer(), AL_SIZE), 5);
+    const std::string lines = audio.Lines();
+    EXPECT_EQ(coreCount(lines, "<span class=\"warning\">Sound "), 1u) << lines;
+    EXPECT_EQ(coreCount(lines, "<span class=\"warning\">Sound " + coreLogData(path) + " has a chunk running past the end of the file"), 1u) << lines;
 }
 
 TEST(coreSound, LoadsThroughTheResourceManager)

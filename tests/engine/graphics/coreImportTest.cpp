@@ -239,6 +239,8 @@ TEST(coreImport, MD5SpellingsOfTheSameFileReadTheSame)
         {"a third mesh", Replaced(base, "numMeshes 2", "numMeshes 3") + droppedMesh},
         {"number too small for a float", Replaced(base, "weight 0 0 1 ( 0 0 0 )", "weight 0 0 1 ( 1e-50 0 0 )")},
         {"version keyword with a tail", Replaced(base, "MD5Version 10", "MD5VersionX 10")},
+        {"quoted texts with blanks", Replaced(Replaced(base, "commandline \"\"", "commandline \"-game vellunor  \""), "\"arm\"", "\"left arm\"")},
+        {"quoted text running into a token", Replaced(base, "shader \"triangle\"", "shader \"tri angle\"x")},
     };
     for (const auto& row : cases)
     {
@@ -249,6 +251,38 @@ TEST(coreImport, MD5SpellingsOfTheSameFileReadTheSame)
         EXPECT_EQ(std::memcmp(mesh.vertices.data(), expected.vertices.data(), mesh.vertices.size() * sizeof(coreImportVertex)), 0);
         EXPECT_EQ(mesh.indices, expected.indices);
     }
+}
+
+// Texts other tools write with blanks (command line, joint and shader names) are read whole,
+// brackets inside included, and the model is the same as with one-word texts.
+TEST(coreImport, MD5QuotedTextsWithBlanksAreReadWhole)
+{
+    coreImportMesh expected, mesh;
+    ASSERT_EQ(Import(ImportMD5, Fixture("triangle.md5mesh"), &expected), CORE_OK);
+    ASSERT_EQ(Import(ImportMD5, Fixture("quoted_texts.md5mesh"), &mesh), CORE_OK);
+    ASSERT_EQ(mesh.vertices.size(), 3u);
+    EXPECT_EQ(std::memcmp(mesh.vertices.data(), expected.vertices.data(), mesh.vertices.size() * sizeof(coreImportVertex)), 0);
+    EXPECT_EQ(mesh.indices, expected.indices);
+}
+
+// Empty meshes before the first one with vertices are passed over, not taken as the model.
+TEST(coreImport, MD5TheFirstMeshWithVerticesIsKept)
+{
+    coreImportMesh mesh;
+    ASSERT_EQ(Import(ImportMD5, Fixture("empty_first_mesh.md5mesh"), &mesh), CORE_OK);
+    ASSERT_EQ(mesh.vertices.size(), 3u);
+    const coreVector3 positions[] = {{0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, -3.0f}, {0.0f, 2.0f, 0.0f}};
+    for (std::size_t i = 0u; i < 3u; ++i) ExpectNear(mesh.vertices[i].position, positions[i]);
+    EXPECT_EQ(mesh.indices, (std::vector<std::uint16_t>{0u, 1u, 2u}));
+
+    // Through the model import too, without a warning; a file of empty meshes only still fails.
+    coreTestLog log;
+    const std::vector<std::uint8_t> bytes = Fixture("empty_first_mesh.md5mesh");
+    EXPECT_EQ(ImportModel("data/models/empty_first_mesh.md5mesh", bytes.data(), bytes.size(), &mesh), CORE_OK);
+    EXPECT_EQ(CountOf(log.Lines(), "class=\"warning\""), 0u);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string onlyEmpty = Replaced(text.substr(0u, text.find("mesh {\n\tshader \"triangle\"")), "numMeshes 4", "numMeshes 2");
+    ExpectRejected("data/models/only_empty.md5mesh", Bytes(onlyEmpty));
 }
 
 TEST(coreImport, MD5MalformedFilesAreRejected)
@@ -264,7 +298,9 @@ TEST(coreImport, MD5MalformedFilesAreRejected)
         {"version 11", Replaced(base, "MD5Version 10", "MD5Version 11")},
         {"no version keyword", Replaced(base, "MD5Version 10", "MD5Versio 10")},
         {"version not a number", Replaced(base, "MD5Version 10", "MD5Version ten")},
-        {"command line of two tokens", Replaced(base, "commandline \"\"", "commandline \"two words\"")},
+        {"unclosed command line", Replaced(base, "commandline \"\"", "commandline \"two words")},
+        {"joint name closed on the next line", Replaced(base, "\"root\"", "\"root\n\"")},
+        {"unclosed joint name", Replaced(base, "\"root\"", "\"root")},
         {"no mesh", Replaced(base, "numMeshes 2", "numMeshes 0")},
         {"negative joint count", Replaced(base, "numJoints 2", "numJoints -1")},
         {"more joints than the text holds", Replaced(base, "numJoints 2", "numJoints 2147483647")},

@@ -1,9 +1,11 @@
 // GL tests of models: loading from files, the packed buffer, drawing, fences and the model bind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/Core.h"
@@ -49,6 +51,44 @@ void main()
 
 int CentreX() { return static_cast<int>(Core::Graphics->GetResolution().x) / 2; }
 int CentreY() { return static_cast<int>(Core::Graphics->GetResolution().y) / 2; }
+
+// Draws the model as objects do: by its indices when it has them, else its vertices in order.
+void DrawModel(coreModel* model)
+{
+    coreModel::Enable(model);
+    if (model->GetIndexBuffer().IsValid())
+        model->DrawElements();
+    else
+        model->DrawArrays();
+}
+
+std::int32_t Int32At(const std::vector<std::uint8_t>& bytes, std::size_t offset)
+{
+    std::int32_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof(value));
+    return value;
+}
+
+// The quad fixture (corners bottom-left, bottom-right, top-left, top-right; the triangles
+// of the strip over them) with its last two vertices swapped, so the corners run round the
+// quad, and the second triangle made (0, 2, 3) to match: the strip in vertex order would
+// turn its second triangle away and leave the top-left corner out.
+std::vector<std::uint8_t> RoundQuadMD3()
+{
+    std::vector<std::uint8_t> bytes = coreReadBytes(std::string(VELLUNOR_TEST_DATA) + "/models/quad.md3");
+    const std::size_t surface = static_cast<std::size_t>(Int32At(bytes, 100u));
+    const std::size_t triangles = surface + static_cast<std::size_t>(Int32At(bytes, surface + 88u));
+    const std::size_t texCoords = surface + static_cast<std::size_t>(Int32At(bytes, surface + 96u));
+    const std::size_t vertices = surface + static_cast<std::size_t>(Int32At(bytes, surface + 100u));
+    for (const auto& [start, size] : {std::pair<std::size_t, std::size_t>{vertices, 8u}, {texCoords, 8u}})
+    {
+        std::swap_ranges(bytes.begin() + static_cast<std::ptrdiff_t>(start + 2u * size), bytes.begin() + static_cast<std::ptrdiff_t>(start + 3u * size), bytes.begin() + static_cast<std::ptrdiff_t>(start + 3u * size));
+    }
+    // The file lists each triangle's corners in the other winding.
+    const std::int32_t second[3] = {3, 2, 0};
+    std::memcpy(bytes.data() + triangles + 12u, second, sizeof(second));
+    return bytes;
+}
 }
 
 TEST(coreModel, LoadsPacksAndDrawsTheFileItNames)
@@ -124,6 +164,75 @@ TEST(coreModel, FourVerticesDrawAsAStripWithoutIndices)
     EXPECT_EQ(coreReadPixel(CentreX() - 40, CentreY() - 40)[0], 255);
     EXPECT_EQ(coreReadPixel(CentreX() + 60, CentreY())[0], 0);
     engine.Frame();
+}
+
+// Four vertices whose triangles are not the strip over them keep their indices, else faces
+// turn away from their normals and culling hides them; those of the strip still draw as it.
+TEST(coreModel, FourVerticesDrawAsAStripOnlyWhenTheirTrianglesAreIt)
+{
+    coreGLTestEngine engine;
+    WriteModelShader();
+    auto program = coreLoadTestProgram(engine, "model", {"model.vert", "plain.frag"});
+    std::filesystem::create_directories("data/models");
+    coreWriteBytes("data/models/round_quad.md3", RoundQuadMD3());
+    const struct
+    {
+        const char* fixture; // copied from the fixtures, or written above
+        const char* name;
+        bool strip;
+    } cases[] = {
+        {"quad.md3", "quad.md3", true},
+        {nullptr, "round_quad.md3", false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string path = row.fixture ? CopyModel(row.fixture, row.name) : std::string("data/models/") + row.name;
+        coreResourcePtr<coreModel> model(Core::ResourceManager->Load<coreModel>(row.name, true, path.c_str()));
+        ASSERT_TRUE(engine.FramesUntil([&] { return model.IsUsable(); }));
+        ASSERT_EQ(model.GetStatus(), CORE_OK);
+        EXPECT_EQ(model->GetNumVertices(), 4u);
+        EXPECT_EQ(model->GetPrimitiveType(), static_cast<std::uint32_t>(row.strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES));
+        EXPECT_EQ(model->GetIndexBuffer().IsValid(), !row.strip);
+        EXPECT_EQ(model->GetNumIndices(), row.strip ? 0u : 6u);
+
+        // The quad of 2 x 2 drawn 100 x 100 pixels: every corner of it, with culling on.
+        ASSERT_TRUE(program->Enable());
+        program->SendUniform("u_v3Size", coreVector3(50.0f, 50.0f, 1.0f));
+        program->SendUniform("u_v4Color", coreVector4(1.0f, 0.0f, 0.0f, 1.0f));
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ASSERT_TRUE(glIsEnabled(GL_CULL_FACE));
+        DrawModel(model.Get());
+        for (const auto& [x, y] : {std::pair<int, int>{-40, -40}, {40, -40}, {-40, 40}, {40, 40}})
+        {
+            EXPECT_EQ(coreReadPixel(CentreX() + x, CentreY() + y)[0], 255) << x << ", " << y;
+        }
+        EXPECT_EQ(coreReadPixel(CentreX() + 60, CentreY())[0], 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        engine.Frame();
+    }
+}
+
+// A file that is there but empty warns like any other file that gives no model; a missing one
+// was reported by the file.
+TEST(coreModel, AnEmptyFileWarnsLikeAnyUnreadableOne)
+{
+    coreGLTestEngine engine;
+    std::filesystem::create_directories("data/models");
+    coreWriteText("data/models/zero.md5mesh", "");
+    coreResourcePtr<coreModel> empty(Core::ResourceManager->Load<coreModel>("zero", true, "data/models/zero.md5mesh"));
+    ASSERT_TRUE(engine.FramesUntil([&] { return empty.GetStatus() != CORE_PENDING; }));
+    EXPECT_EQ(empty.GetStatus(), CORE_FAILED_FILE);
+    const std::string warning = "Model <span class=\"data\">&#40;data/models/zero.md5mesh&#41;</span> could not be loaded";
+    const std::string log = engine.Log();
+    const std::size_t first = log.find(warning);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(warning, first + 1u), std::string::npos) << log;
+
+    coreResourcePtr<coreModel> missing(Core::ResourceManager->Load<coreModel>("absent", true, "data/models/absent.md5mesh"));
+    ASSERT_TRUE(engine.FramesUntil([&] { return missing.GetStatus() != CORE_PENDING; }));
+    EXPECT_EQ(missing.GetStatus(), CORE_FAILED_FILE);
+    EXPECT_EQ(engine.Log().find("Model <span class=\"data\">&#40;data/models/absent.md5mesh"), std::string::npos);
 }
 
 TEST(coreModel, ExtensionChoosesTheReaderWhateverItsCase)

@@ -357,6 +357,54 @@ TEST_F(coreBatchListInstanced, AnEmptiedListMakesItsVertexArraysAgain)
     for (std::uint8_t k = 0u; k < 3u; ++k) EXPECT_EQ(ring.GetVertexArray(k), 0u);
 }
 
+// The render draws what the list holds then: objects removed after the move are left out,
+// also when the instance data of that move was already written, and a list reallocated
+// smaller in between draws within its new buffers.
+TEST(coreBatchList, ObjectsRemovedAfterTheMoveAreNotDrawn)
+{
+    coreTestEngine engine(coreRenderOptions());
+    Programs programs;
+    ASSERT_TRUE(programs.Load());
+    const bool instancing = coreInstanceRing::IsSupported();
+    const coreResourcePtr<coreProgram>& program = instancing ? programs.instanced : programs.single;
+
+    const struct
+    {
+        const char* name;
+        bool renderedBefore;      // drawn once between the move and the removal
+        std::uint32_t reallocate; // the new capacity after the removal, or 0
+    } cases[] = {
+        {"removed between move and render", false, 0u},
+        {"removed after a render of the same move", true, 0u},
+        {"reallocated smaller after the removal", false, 120u},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Grid grid(150, 150u);
+        grid.list.MoveAll();
+        if (row.renderedBefore) grid.list.Render(program);
+
+        // The last 30 objects go, and one in the middle.
+        for (int i = 120; i < 150; ++i) grid.list.RemoveObject(grid.objects[static_cast<std::size_t>(i)].get());
+        grid.list.RemoveObject(grid.objects[60].get());
+        if (row.reallocate) grid.list.Reallocate(row.reallocate);
+        ASSERT_EQ(grid.list.GetObjects().size(), 119u);
+
+        coreClearWindow(coreVector4(0.0f, 0.0f, 0.0f, 1.0f));
+        grid.list.Render(program);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(grid.list.GetVisible(), 119u);
+
+        const WindowPixels pixels;
+        for (int i = 0; i < 150; ++i)
+        {
+            const coreTestPixel expected = (i >= 120 || i == 60) ? BLACK : grid.Expected(i);
+            ASSERT_EQ(pixels.AtClip(grid.objects[static_cast<std::size_t>(i)]->GetPosition()), expected) << i;
+        }
+    }
+}
+
 TEST(coreBatchList, ColoursAreClampedInTheInstanceData)
 {
     coreTestEngine engine(coreRenderOptions());

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/foundation/Core.h"
+#include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreResourceManager.h"
 #include "engine/objects/coreObject3D.h"
 #include "tests/support/coreRenderTestSupport.h"
@@ -24,6 +27,13 @@ void ExpectNear(const coreVector3& actual, const coreVector3& expected)
     EXPECT_NEAR(actual.y, expected.y, 1e-5f);
     EXPECT_NEAR(actual.z, expected.z, 1e-5f);
 }
+
+// The box fixture of 2 x 1 x 0.5 around the origin, and the radius of its bounding sphere.
+std::string BoxPath()
+{
+    return std::string(VELLUNOR_TEST_DATA) + "/models/box.md5mesh";
+}
+const float BOX_RADIUS = std::sqrt(1.0f + 0.25f + 0.0625f);
 
 coreTestEngine::Options NoWindow()
 {
@@ -186,6 +196,72 @@ TEST(coreObject3D, ObjectsWithoutModelCountAsPoints)
     EXPECT_FALSE(b.Collision(a));
     EXPECT_FLOAT_EQ(b.CollisionRay(coreVector3(0.0f, 0.0f, -1.0f), coreVector3(0.0f, 0.0f, 1.0f)), 1.1f);
     EXPECT_FLOAT_EQ(b.CollisionRay(coreVector3(1.0f, 0.0f, 0.0f), coreVector3(0.0f, 0.0f, 1.0f)), 0.0f);
+}
+
+// The load sets the radius before the model's fence has passed; until the model is finished
+// it counts as no model, so a reader never sees a radius of a model still loading.
+TEST(coreObject3D, TheCollisionRadiusWaitsForTheFinishedModel)
+{
+    coreTestEngine engine(coreRenderOptions());
+    coreResourcePtr<coreModel> model(Core::ResourceManager->Load<coreModel>("radius_box", true, BoxPath().c_str()));
+    coreObject3D object;
+    object.DefineModel("radius_box");
+    object.SetSize(coreVector3(1.0f, 2.0f, 0.5f));
+    EXPECT_EQ(object.GetCollisionRadius(), 0.0f);
+
+    // The first pass loads the file and leaves the model waiting for its fence.
+    Core::ResourceManager->UpdateResources();
+    ASSERT_TRUE(model.GetHandle()->IsPending()) << "the model did not wait for a fence";
+    EXPECT_NEAR(model->GetRadius(), BOX_RADIUS, 1e-5f);
+    EXPECT_EQ(object.GetCollisionRadius(), 0.0f);
+
+    ASSERT_TRUE(coreLoadUntilUsable(model));
+    EXPECT_NEAR(object.GetCollisionRadius(), 2.0f * BOX_RADIUS, 1e-5f);
+}
+
+// The resource thread loads the models while this thread reads their collision radii: each
+// is 0 until its model is finished, then the finished radius (ThreadSanitizer watches the
+// reads). The handles are registered while the thread is stopped: the handle table's lock is
+// SDL's spin lock, which the sanitizer cannot see.
+TEST(coreObjectThreads, TheCollisionRadiusComesWithTheModelFromTheResourceThread)
+{
+    coreTestEngine::Options options = coreRenderOptions();
+    options.config = "[Graphics]\nAntiAliasing = 0\nResourceContext = true\n";
+    coreTestEngine engine(options);
+    ASSERT_FALSE(Core::ResourceManager->RunsOnMainThread());
+
+    constexpr int COUNT = 8;
+    Core::ResourceManager->Reset(false);
+    std::vector<coreResourcePtr<coreModel>> models;
+    std::vector<coreObject3D> objects(COUNT);
+    for (int i = 0; i < COUNT; ++i)
+    {
+        const std::string name = "threaded_box_" + std::to_string(i);
+        models.emplace_back(Core::ResourceManager->Load<coreModel>(name.c_str(), true, BoxPath().c_str()));
+        objects[static_cast<std::size_t>(i)].DefineModel(name.c_str());
+    }
+    Core::ResourceManager->Reset(true);
+    ASSERT_FALSE(Core::ResourceManager->RunsOnMainThread());
+
+    std::vector<int> wrong(COUNT, 0);
+    const bool finished = coreRunUntil([&]()
+                                       {
+        bool all = true;
+        for (std::size_t i = 0u; i < COUNT; ++i)
+        {
+            const float radius = objects[i].GetCollisionRadius();
+            // Still pending after the read means pending during it.
+            const bool pending = models[i].GetHandle()->IsPending();
+            if (radius != 0.0f && (pending || std::fabs(radius - BOX_RADIUS) > 1e-5f)) ++wrong[i];
+            all = all && !pending && radius != 0.0f;
+        }
+        return all; },
+                                       []()
+                                       { Core::System->UpdateTime(); },
+                                       60.0f);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(wrong, std::vector<int>(COUNT, 0));
+    for (const coreResourcePtr<coreModel>& model : models) EXPECT_EQ(model.GetStatus(), CORE_OK);
 }
 
 TEST(coreObject3D, PrepareWaitsForModelAndProgram)

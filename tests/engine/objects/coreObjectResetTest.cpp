@@ -63,9 +63,19 @@ bool LoadThroughFrames(const coreResourcePtrBase& pointer)
                         60.0f);
 }
 
+// Stops the resource thread, when there is one, while handles are registered: the handle
+// table's lock is SDL's spin lock, which ThreadSanitizer cannot see. True when it was stopped.
+bool PauseResourceThread()
+{
+    if (Core::ResourceManager->RunsOnMainThread()) return false;
+    Core::ResourceManager->Reset(false);
+    return true;
+}
+
 // Everything the object layer draws: a 2D object, a batch list of 100 objects and a particle.
 struct Scene
 {
+    const bool paused = PauseResourceThread();
     // The model has no file, so the application builds it again in its set-up.
     coreResourcePtr<coreModel> model = coreTestQuadModel("reset_quad", true);
     coreResourcePtr<coreProgram> flat = coreTestProgram("color_2d_program", "color_2d.vert", "color_2d.frag");
@@ -103,6 +113,7 @@ struct Scene
         particle->state.color = coreVector4(0.0f, 0.0f, 1.0f, 1.0f);
         particle->change = coreParticle::State();
         particle->change.color = coreVector4(0.0f, 0.0f, 0.0f, 0.0f);
+        if (paused) Core::ResourceManager->Reset(true);
     }
 
     bool Load()

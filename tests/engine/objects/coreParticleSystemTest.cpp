@@ -440,8 +440,13 @@ TEST(coreParticleSystem, RendersEveryAliveParticleAndNothingWithoutThem)
     coreParticleEffect effect(&system);
     effect.SetOrigin(&origin);
     effect.SetBound(true);
-    Place(system.CreateParticle(effect.GetTarget()), coreVector3(0.25f, 0.25f, 0.0f), coreVector4(2.0f, -1.0f, 1.0f, 1.0f));
-    Place(system.CreateParticle(nullptr), coreVector3(-0.5f, -0.5f, 0.0f), coreVector4(1.0f, 0.0f, 0.0f, 1.0f));
+    // Without speed a move changes nothing but makes the render write the instance data anew.
+    coreParticle* bound = system.CreateParticle(effect.GetTarget());
+    Place(bound, coreVector3(0.25f, 0.25f, 0.0f), coreVector4(2.0f, -1.0f, 1.0f, 1.0f));
+    bound->speed = 0.0f;
+    coreParticle* free = system.CreateParticle(nullptr);
+    Place(free, coreVector3(-0.5f, -0.5f, 0.0f), coreVector4(1.0f, 0.0f, 0.0f, 1.0f));
+    free->speed = 0.0f;
 
     const coreTestPixel magenta = {255, 0, 255, 255};
     for (int frame = 0; frame < 2; ++frame)
@@ -455,9 +460,12 @@ TEST(coreParticleSystem, RendersEveryAliveParticleAndNothingWithoutThem)
         EXPECT_EQ(coreReadClipPixel(0.0f, 0.0f), BLACK);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-        // Unbinding does not move what is drawn, also when the origin moves on afterwards.
+        // Unbinding does not move what is drawn, also when the origin moves on afterwards; the
+        // move lets the instanced path draw the particles' new state, not the last buffer.
         system.Unbind(&effect);
         origin.SetPosition(coreVector3(-0.9f, 0.9f, 0.0f));
+        system.Move();
+        EXPECT_EQ(bound->state.position, coreVector3(0.5f, 0.25f, 0.0f));
     }
 }
 
