@@ -33,9 +33,9 @@ const Preset PRESETS[] = {
     {"record", 1u, "pluck:659.25:0.1 pluck:783.99:0.1 pluck:1046.5:0.1 pluck:1318.5:0.6:0.6+pluck:1046.5:0.6:0.3", nullptr},
     {"trap", 1u, "sweep:180:900:0.22+pluck:90:0.3:0.4", nullptr},
     {"woosh", 1u, "noise:0.05:0.05 hiss:0.45:0.35", nullptr},
-    {"track1", 2u, "beat:115:66.78:1", "Track 1"},
-    {"track2", 2u, "beat:120:64:2", "Track 2"},
-    {"track3", 2u, "beat:117:65.64:3", "Track 3"},
+    {"track1", 2u, "song:115:48:1", "Track 1"},
+    {"track2", 2u, "song:120:48:2", "Track 2"},
+    {"track3", 2u, "song:117:48:3", "Track 3"},
 };
 
 const char USAGE[] =
@@ -53,6 +53,8 @@ const char USAGE[] =
     "  hiss:SECONDS[:AMP]           white noise that dies away\n"
     "  silence:SECONDS\n"
     "  beat:BPM:SECONDS[:VARIANT]   dance groove (kick, hi-hat, bass, chords); variants 1 to 3\n"
+    "  song:BPM:BARS[:VARIANT]      stereo dance track in sections that loops seamlessly;\n"
+    "                               variants 1 to 3\n"
     "\n"
     "options:\n"
     "  --rate HZ          sample rate (default 44100)\n"
