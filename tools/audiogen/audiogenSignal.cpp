@@ -1,13 +1,13 @@
 // Synthesis of the signal segments.
 #include "tools/audiogen/audiogenSignal.h"
 
-#include "tools/audiogen/audiogenSong.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
 #include <sstream>
+
+#include "tools/audiogen/audiogenSong.h"
 
 namespace
 {
@@ -131,7 +131,7 @@ bool audiogenSignal::Render(const std::string& part, std::vector<float>* output,
         const char* kind;
         std::size_t numbers; // required numbers after the kind; one more may follow
     };
-    static const Shape shapes[] = {{"tone", 2u}, {"square", 2u}, {"sweep", 3u}, {"pluck", 2u}, {"noise", 1u}, {"hiss", 1u}, {"silence", 1u}, {"beat", 2u}, {"song", 2u}};
+    static const Shape shapes[] = {{"tone", 2u}, {"square", 2u}, {"sweep", 3u}, {"pluck", 2u}, {"noise", 1u}, {"hiss", 1u}, {"silence", 1u}, {"beat", 2u}, {"song", 2u}, {"chime", 2u}, {"puff", 3u}, {"whoosh", 3u}};
     const Shape* shape = nullptr;
     for (const Shape& candidate : shapes)
     {
@@ -202,11 +202,37 @@ bool audiogenSignal::Render(const std::string& part, std::vector<float>* output,
     }
 
     float phase = 0.0f;
+    // State of the noise filter of puff and whoosh (a state variable filter).
+    float band = 0.0f, low = 0.0f;
     for (std::size_t i = 0u; i < frames; ++i)
     {
         const float t = static_cast<float>(i) / rate;
         const float decay = std::exp(-5.0f * t / std::max(seconds, 1e-6f));
         float sample = 0.0f;
+        if (kind == "chime")
+        {
+            // A struck glass: partials off the harmonic series, the higher ones dying sooner.
+            static const float RATIOS[4] = {1.0f, 2.32f, 4.25f, 6.63f};
+            static const float LEVELS[4] = {1.0f, 0.5f, 0.28f, 0.15f};
+            static const float LIVES[4] = {1.0f, 0.6f, 0.35f, 0.2f};
+            for (int p = 0; p < 4; ++p) sample += LEVELS[p] * std::exp(-5.0f * t / (seconds * LIVES[p])) * std::sin(TWO_PI * values[0] * RATIOS[p] * t);
+            sample /= 1.93f;
+        }
+        else if (kind == "puff" || kind == "whoosh")
+        {
+            // Noise through a filter whose frequency glides from the first value to the second:
+            // a puff is its low part dying away, a whoosh its band swelling and fading.
+            const float frequency = values[0] * std::pow(std::max(values[1], 1.0f) / std::max(values[0], 1.0f), t / std::max(seconds, 1e-6f));
+            const float f = 2.0f * std::sin(std::numbers::pi_v<float> * std::min(frequency, 0.16f * rate) / rate);
+            const float q = kind == "puff" ? 1.2f : 0.6f;
+            low += f * band;
+            const float high = NextNoise() - low - q * band;
+            band += f * high;
+            const float swell = std::sin(std::numbers::pi_v<float> * t / std::max(seconds, 1e-6f));
+            // The noise let through grows with the square root of the filter's frequency; the
+            // division keeps the level the same wherever the glide is.
+            sample = (kind == "puff" ? 1.05f * decay * low : 0.55f * swell * swell * band) / std::sqrt(f);
+        }
         if (kind == "tone" || kind == "square" || kind == "pluck")
         {
             phase = TWO_PI * values[0] * t;

@@ -13,6 +13,9 @@
 //   pluck:HZ:SECONDS[:AMP]         sine with a few overtones that dies away
 //   noise:SECONDS[:AMP]            white noise
 //   hiss:SECONDS[:AMP]             white noise that dies away
+//   chime:HZ:SECONDS[:AMP]         struck glass: partials off the harmonic series that die away
+//   puff:FROM:TO:SECONDS[:AMP]     low-passed noise dying away, its cutoff gliding in hertz
+//   whoosh:FROM:TO:SECONDS[:AMP]   band of noise swelling and fading, its centre gliding
 //   silence:SECONDS
 //   beat:BPM:SECONDS[:VARIANT]     a dance groove: kick, hi-hat, bass line and chords
 //   song:BPM:BARS[:VARIANT]        a stereo dance track that loops without a seam (variants 1
