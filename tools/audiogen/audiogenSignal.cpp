@@ -326,21 +326,22 @@ float audiogenSignal::NextNoise()
     return static_cast<float>(m_noiseState) / 2147483648.0f - 1.0f;
 }
 
-std::vector<float> audiogenSignal::Interleaved() const
+float audiogenSignal::GetSample(std::size_t frame, std::uint32_t channel) const
 {
     // The balance applies to the first two channels; further channels carry the left side.
     const float left = (m_channels > 1u && m_pan > 0.0f) ? 1.0f - m_pan : 1.0f;
     const float right = m_pan < 0.0f ? 1.0f + m_pan : 1.0f;
+    // Exactly the signal when both sides are the same.
+    if (m_channels == 1u) return 0.5f * (m_left[frame] + m_right[frame]) * left;
+    return channel == 1u ? m_right[frame] * right : m_left[frame] * (channel == 0u ? left : 1.0f);
+}
+
+std::vector<float> audiogenSignal::Interleaved() const
+{
     std::vector<float> samples(m_left.size() * m_channels, 0.0f);
     for (std::size_t i = 0u; i < m_left.size(); ++i)
     {
-        if (m_channels == 1u)
-        {
-            // Exactly the signal when both sides are the same.
-            samples[i] = 0.5f * (m_left[i] + m_right[i]) * left;
-            continue;
-        }
-        for (std::uint32_t c = 0u; c < m_channels; ++c) samples[i * m_channels + c] = c == 1u ? m_right[i] * right : m_left[i] * (c == 0u ? left : 1.0f);
+        for (std::uint32_t c = 0u; c < m_channels; ++c) samples[i * m_channels + c] = GetSample(i, c);
     }
     return samples;
 }

@@ -37,6 +37,8 @@ public:
     // Interleaved samples, nominally from -1 to 1 (writers clip). A one-channel file gets the
     // middle of a stereo signal; channels past the second get its left side.
     std::vector<float> Interleaved() const;
+    // One sample of the same, without making the whole interleaved copy of a long signal.
+    float GetSample(std::size_t frame, std::uint32_t channel) const;
     std::uint32_t GetRate() const { return m_rate; }
     std::uint32_t GetChannels() const { return m_channels; }
     std::size_t GetFrames() const { return m_left.size(); }
