@@ -24,18 +24,27 @@ struct Preset
     const char* title;
 };
 const Preset PRESETS[] = {
-    {"achieve", 1u, "pluck:523.25:0.12 pluck:659.25:0.12 pluck:783.99:0.12 pluck:1046.5:0.5:0.6", nullptr},
-    {"bump", 1u, "sweep:140:45:0.18:0.8+hiss:0.06:0.25", nullptr},
-    {"clink", 1u, "pluck:2637:0.3:0.45+pluck:3951:0.22:0.25+pluck:5274:0.12:0.12", nullptr},
-    {"dust", 1u, "hiss:0.35:0.35", nullptr},
-    {"flash", 1u, "sweep:300:2400:0.25:0.35+hiss:0.25:0.15 pluck:2400:0.3:0.3", nullptr},
-    {"menu", 1u, "pluck:1318.5:0.06", nullptr},
-    {"record", 1u, "pluck:659.25:0.1 pluck:783.99:0.1 pluck:1046.5:0.1 pluck:1318.5:0.6:0.6+pluck:1046.5:0.6:0.3", nullptr},
-    {"trap", 1u, "sweep:180:900:0.22+pluck:90:0.3:0.4", nullptr},
-    {"woosh", 1u, "noise:0.05:0.05 hiss:0.45:0.35", nullptr},
-    {"track1", 2u, "beat:115:66.78:1", "Track 1"},
-    {"track2", 2u, "beat:120:64:2", "Track 2"},
-    {"track3", 2u, "beat:117:65.64:3", "Track 3"},
+    // A trophy: a rising arpeggio of struck glass over a held chord.
+    {"achieve", 1u, "chime:1046.5:0.1:0.45 chime:1318.5:0.1:0.45 chime:1568:0.1:0.45 chime:2093:0.7:0.45+pluck:1046.5:0.7:0.25+pluck:1318.5:0.7:0.2", nullptr},
+    // Landing: a falling thump with a little dust.
+    {"bump", 1u, "pluck:65:0.25:0.55+sweep:180:60:0.06:0.3+puff:900:150:0.15:0.25", nullptr},
+    // A drink taken: two glasses touching.
+    {"clink", 1u, "chime:2400:0.35:0.5+chime:3150:0.28:0.3", nullptr},
+    // Jumping off and the end of a rampage: a puff of dust.
+    {"dust", 1u, "puff:3000:500:0.3:0.65", nullptr},
+    // The rays: a bright rush upwards with a ringing top.
+    {"flash", 1u, "whoosh:800:9000:0.4:0.5+sweep:400:2000:0.3:0.2+chime:1760:0.4:0.3", nullptr},
+    // A menu click: a short tick.
+    {"menu", 1u, "pluck:1600:0.05:0.6+puff:6000:2000:0.02:0.3", nullptr},
+    // A new record: a fanfare ending on a ringing chord.
+    {"record", 1u, "pluck:659.25:0.1 pluck:783.99:0.1 pluck:1046.5:0.1 pluck:1318.5:0.7:0.45+chime:1318.5:0.7:0.25+pluck:1046.5:0.7:0.25", nullptr},
+    // A trap throwing the rock: a spring going up with a rush of air.
+    {"trap", 1u, "sweep:160:900:0.22:0.45+whoosh:300:3000:0.3:0.35", nullptr},
+    // Speed-up and rampage: air rushing past.
+    {"woosh", 1u, "whoosh:300:2600:0.5:0.7", nullptr},
+    {"track1", 2u, "song:115:48:1", "Track 1"},
+    {"track2", 2u, "song:120:48:2", "Track 2"},
+    {"track3", 2u, "song:117:48:3", "Track 3"},
 };
 
 const char USAGE[] =
@@ -51,8 +60,13 @@ const char USAGE[] =
     "  pluck:HZ:SECONDS[:AMP]       tone with overtones that dies away\n"
     "  noise:SECONDS[:AMP]          white noise\n"
     "  hiss:SECONDS[:AMP]           white noise that dies away\n"
+    "  chime:HZ:SECONDS[:AMP]       struck glass, dying away\n"
+    "  puff:FROM:TO:SECONDS[:AMP]   low-passed noise dying away, cutoff gliding\n"
+    "  whoosh:FROM:TO:SECONDS[:AMP] band of noise swelling and fading, centre gliding\n"
     "  silence:SECONDS\n"
     "  beat:BPM:SECONDS[:VARIANT]   dance groove (kick, hi-hat, bass, chords); variants 1 to 3\n"
+    "  song:BPM:BARS[:VARIANT]      stereo dance track in sections that loops seamlessly;\n"
+    "                               variants 1 to 3\n"
     "\n"
     "options:\n"
     "  --rate HZ          sample rate (default 44100)\n"

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <sstream>
 
+#include "tools/audiogen/audiogenSong.h"
+
 namespace
 {
 constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
@@ -68,29 +70,58 @@ audiogenSignal::audiogenSignal(std::uint32_t rate, std::uint32_t channels, std::
 
 bool audiogenSignal::AddSegment(const std::string& word, std::string* error)
 {
-    std::vector<float> mixed;
+    std::vector<float> mixedLeft, mixedRight;
     for (const std::string& part : Split(word, '+'))
     {
-        std::vector<float> layer;
-        if (!Render(part, &layer, error)) return false;
+        std::vector<float> left, right;
+        if (!Render(part, &left, &right, error)) return false;
+        if (right.empty()) right = left;
 
         // Fade both edges of each layer; a fade longer than half the layer meets in the middle.
-        const std::size_t fade = std::min(static_cast<std::size_t>(m_fade * static_cast<float>(m_rate)), layer.size() / 2u);
+        // A song loops, so its edges must stay as they are.
+        const bool song = part.compare(0u, 5u, "song:") == 0;
+        const std::size_t fade = song ? 0u : std::min(static_cast<std::size_t>(m_fade * static_cast<float>(m_rate)), left.size() / 2u);
         for (std::size_t i = 0u; i < fade; ++i)
         {
             const float gain = static_cast<float>(i) / static_cast<float>(fade);
-            layer[i] *= gain;
-            layer[layer.size() - 1u - i] *= gain;
+            for (std::vector<float>* side : {&left, &right})
+            {
+                (*side)[i] *= gain;
+                (*side)[side->size() - 1u - i] *= gain;
+            }
         }
 
-        if (layer.size() > mixed.size()) mixed.resize(layer.size(), 0.0f);
-        for (std::size_t i = 0u; i < layer.size(); ++i) mixed[i] += layer[i];
+        if (song && mixedLeft.empty())
+        {
+            // Moved rather than added: a long track is not copied needlessly. (Other layers are
+            // added onto silence, which also turns the fade's -0 into 0 as the fixtures have it.)
+            mixedLeft = std::move(left);
+            mixedRight = std::move(right);
+            continue;
+        }
+        if (left.size() > mixedLeft.size())
+        {
+            mixedLeft.resize(left.size(), 0.0f);
+            mixedRight.resize(left.size(), 0.0f);
+        }
+        for (std::size_t i = 0u; i < left.size(); ++i)
+        {
+            mixedLeft[i] += left[i];
+            mixedRight[i] += right[i];
+        }
     }
-    m_mono.insert(m_mono.end(), mixed.begin(), mixed.end());
+    if (m_left.empty())
+    {
+        m_left = std::move(mixedLeft);
+        m_right = std::move(mixedRight);
+        return true;
+    }
+    m_left.insert(m_left.end(), mixedLeft.begin(), mixedLeft.end());
+    m_right.insert(m_right.end(), mixedRight.begin(), mixedRight.end());
     return true;
 }
 
-bool audiogenSignal::Render(const std::string& part, std::vector<float>* output, std::string* error)
+bool audiogenSignal::Render(const std::string& part, std::vector<float>* output, std::vector<float>* right, std::string* error)
 {
     const std::vector<std::string> fields = Split(part, ':');
     const std::string& kind = fields.empty() ? part : fields[0];
@@ -100,7 +131,7 @@ bool audiogenSignal::Render(const std::string& part, std::vector<float>* output,
         const char* kind;
         std::size_t numbers; // required numbers after the kind; one more may follow
     };
-    static const Shape shapes[] = {{"tone", 2u}, {"square", 2u}, {"sweep", 3u}, {"pluck", 2u}, {"noise", 1u}, {"hiss", 1u}, {"silence", 1u}, {"beat", 2u}};
+    static const Shape shapes[] = {{"tone", 2u}, {"square", 2u}, {"sweep", 3u}, {"pluck", 2u}, {"noise", 1u}, {"hiss", 1u}, {"silence", 1u}, {"beat", 2u}, {"song", 2u}, {"chime", 2u}, {"puff", 3u}, {"whoosh", 3u}};
     const Shape* shape = nullptr;
     for (const Shape& candidate : shapes)
     {
@@ -132,6 +163,25 @@ bool audiogenSignal::Render(const std::string& part, std::vector<float>* output,
     const float rate = static_cast<float>(m_rate);
     const float seconds = values[shape->numbers - 1u];
     const float amplitude = values[shape->numbers];
+    if (kind == "song")
+    {
+        // The second number counts bars here, not seconds.
+        const double bars = static_cast<double>(values[1]);
+        if (values[0] < 30.0f || values[0] > 300.0f || bars < 1.0 || bars != std::floor(bars) || bars * 4.0 * 60.0 / static_cast<double>(values[0]) > 3600.0)
+        {
+            *error = "a song needs 30 to 300 beats per minute and a whole number of bars, at most an hour of them";
+            return false;
+        }
+        const std::uint32_t variant = fields.size() > 3u ? static_cast<std::uint32_t>(values[2]) : 1u;
+        if (variant < 1u || variant > 3u || (fields.size() > 3u && static_cast<float>(variant) != values[2]))
+        {
+            *error = "a song's variant is 1, 2 or 3";
+            return false;
+        }
+        audiogenSong(m_rate, static_cast<double>(values[0]), static_cast<std::uint32_t>(bars), variant).Render(output, right);
+        return true;
+    }
+
     if (seconds > 3600.0f)
     {
         *error = "segment \"" + part + "\" is longer than an hour";
@@ -152,11 +202,37 @@ bool audiogenSignal::Render(const std::string& part, std::vector<float>* output,
     }
 
     float phase = 0.0f;
+    // State of the noise filter of puff and whoosh (a state variable filter).
+    float band = 0.0f, low = 0.0f;
     for (std::size_t i = 0u; i < frames; ++i)
     {
         const float t = static_cast<float>(i) / rate;
         const float decay = std::exp(-5.0f * t / std::max(seconds, 1e-6f));
         float sample = 0.0f;
+        if (kind == "chime")
+        {
+            // A struck glass: partials off the harmonic series, the higher ones dying sooner.
+            static const float RATIOS[4] = {1.0f, 2.32f, 4.25f, 6.63f};
+            static const float LEVELS[4] = {1.0f, 0.5f, 0.28f, 0.15f};
+            static const float LIVES[4] = {1.0f, 0.6f, 0.35f, 0.2f};
+            for (int p = 0; p < 4; ++p) sample += LEVELS[p] * std::exp(-5.0f * t / (seconds * LIVES[p])) * std::sin(TWO_PI * values[0] * RATIOS[p] * t);
+            sample /= 1.93f;
+        }
+        else if (kind == "puff" || kind == "whoosh")
+        {
+            // Noise through a filter whose frequency glides from the first value to the second:
+            // a puff is its low part dying away, a whoosh its band swelling and fading.
+            const float frequency = values[0] * std::pow(std::max(values[1], 1.0f) / std::max(values[0], 1.0f), t / std::max(seconds, 1e-6f));
+            const float f = 2.0f * std::sin(std::numbers::pi_v<float> * std::min(frequency, 0.16f * rate) / rate);
+            const float q = kind == "puff" ? 1.2f : 0.6f;
+            low += f * band;
+            const float high = NextNoise() - low - q * band;
+            band += f * high;
+            const float swell = std::sin(std::numbers::pi_v<float> * t / std::max(seconds, 1e-6f));
+            // The noise let through grows with the square root of the filter's frequency; the
+            // division keeps the level the same wherever the glide is.
+            sample = (kind == "puff" ? 1.05f * decay * low : 0.55f * swell * swell * band) / std::sqrt(f);
+        }
         if (kind == "tone" || kind == "square" || kind == "pluck")
         {
             phase = TWO_PI * values[0] * t;
@@ -250,15 +326,22 @@ float audiogenSignal::NextNoise()
     return static_cast<float>(m_noiseState) / 2147483648.0f - 1.0f;
 }
 
-std::vector<float> audiogenSignal::Interleaved() const
+float audiogenSignal::GetSample(std::size_t frame, std::uint32_t channel) const
 {
-    // The balance applies to the first two channels; further channels carry the plain signal.
+    // The balance applies to the first two channels; further channels carry the left side.
     const float left = (m_channels > 1u && m_pan > 0.0f) ? 1.0f - m_pan : 1.0f;
     const float right = m_pan < 0.0f ? 1.0f + m_pan : 1.0f;
-    std::vector<float> samples(m_mono.size() * m_channels, 0.0f);
-    for (std::size_t i = 0u; i < m_mono.size(); ++i)
+    // Exactly the signal when both sides are the same.
+    if (m_channels == 1u) return 0.5f * (m_left[frame] + m_right[frame]) * left;
+    return channel == 1u ? m_right[frame] * right : m_left[frame] * (channel == 0u ? left : 1.0f);
+}
+
+std::vector<float> audiogenSignal::Interleaved() const
+{
+    std::vector<float> samples(m_left.size() * m_channels, 0.0f);
+    for (std::size_t i = 0u; i < m_left.size(); ++i)
     {
-        for (std::uint32_t c = 0u; c < m_channels; ++c) samples[i * m_channels + c] = m_mono[i] * (c == 0u ? left : (c == 1u ? right : 1.0f));
+        for (std::uint32_t c = 0u; c < m_channels; ++c) samples[i * m_channels + c] = GetSample(i, c);
     }
     return samples;
 }

@@ -79,7 +79,6 @@ bool audiogenVorbisWriter::Write(const std::string& path, const audiogenSignal& 
         }
     };
 
-    const std::vector<float> samples = signal.Interleaved();
     const std::size_t frames = signal.GetFrames();
     for (std::size_t done = 0u; done < frames;)
     {
@@ -87,7 +86,7 @@ bool audiogenVorbisWriter::Write(const std::string& path, const audiogenSignal& 
         float** buffer = vorbis_analysis_buffer(&dsp, count);
         for (int i = 0; i < count; ++i)
         {
-            for (int c = 0; c < channels; ++c) buffer[c][i] = std::clamp(samples[(done + static_cast<std::size_t>(i)) * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)], -1.0f, 1.0f);
+            for (int c = 0; c < channels; ++c) buffer[c][i] = std::clamp(signal.GetSample(done + static_cast<std::size_t>(i), static_cast<std::uint32_t>(c)), -1.0f, 1.0f);
         }
         vorbis_analysis_wrote(&dsp, count);
         done += static_cast<std::size_t>(count);
