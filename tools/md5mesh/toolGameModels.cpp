@@ -225,7 +225,9 @@ double FrontAzimuth(float orientationX, float orientationY)
 // A straw leaning away from the label: up from inside the drink, out over the rim, then bent.
 toolMesh Straw(double frontAzimuth, float insideHeight, float rimHeight, float rimRadius, float radius)
 {
-    const float bx = static_cast<float>(-std::cos(frontAzimuth)), by = static_cast<float>(-std::sin(frontAzimuth));
+    // Back and to the side, so the camera sees the straw lean rather than end-on.
+    const double lean = frontAzimuth + std::numbers::pi * 0.75;
+    const float bx = static_cast<float>(std::cos(lean)), by = static_cast<float>(std::sin(lean));
     const coreVector3 back(bx, by, 0.0f);
     const coreVector3 start = back * (0.25f * rimRadius) + coreVector3(0.0f, 0.0f, insideHeight);
     const coreVector3 rim = back * (0.75f * rimRadius) + coreVector3(0.0f, 0.0f, rimHeight);

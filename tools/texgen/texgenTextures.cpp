@@ -176,12 +176,14 @@ void DrawBackground(texgenCanvas* canvas)
             const Point uv = p / size;
             const float height = TileHeight(uv);
             const float edge = std::min(std::min(uv.x, 1.0f - uv.x), std::min(uv.y, 1.0f - uv.y));
-            // Frosted glass: a soft cloud, a diagonal sheen and a thin light line inside the bevel.
+            // Dark frosted glass with a glowing rim: a soft cloud, a diagonal sheen, a bright line
+            // just inside the bevel and a black joint between the tiles.
             const float cloud = texgenTiledNoise(uv.x * 4.0f, uv.y * 4.0f, 4, 3u) * 0.6f + texgenTiledNoise(uv.x * 8.0f, uv.y * 8.0f, 8, 4u) * 0.4f;
             const float sheen = 0.5f + 0.5f * std::cos((uv.x + uv.y) * PI);
-            const float line = std::exp(-std::pow((edge - 0.085f) / 0.008f, 2.0f));
-            float shade = 0.55f + 0.16f * cloud + 0.12f * sheen + 0.2f * line;
-            shade = shade * (0.25f + 0.75f * height);
+            const float line = std::exp(-std::pow((edge - 0.075f) / 0.012f, 2.0f));
+            const float halo = std::exp(-(edge - 0.075f) * 14.0f) * (edge > 0.075f ? 1.0f : 0.0f);
+            float shade = 0.3f + 0.14f * cloud + 0.1f * sheen + 0.2f * halo + 0.6f * line;
+            shade = std::min(1.0f, shade) * (0.15f + 0.85f * height);
             return texgenColor(shade, shade, shade * 1.02f, 1.0f);
         });
 }
@@ -314,8 +316,12 @@ void DrawRock(texgenCanvas* canvas)
             const float vein = std::fabs(texgenFractal(x * 0.7f + 3.0f, y * 0.7f, 37u, 4) - 0.5f);
             const float speck = texgenNoise(x * 9.0f, y * 9.0f, 41u);
             texgenColor color = Mix(texgenColor(0.24f, 0.22f, 0.27f, 1.0f), texgenColor(0.62f, 0.58f, 0.6f, 1.0f), base * 1.2f - 0.1f);
-            color = Mix(color, texgenColor(0.08f, 0.07f, 0.1f, 1.0f), SmoothStep(0.035f, 0.0f, vein));
-            if (speck > 0.82f) color = Mix(color, texgenColor(0.95f, 0.9f, 0.8f, 1.0f), (speck - 0.82f) * 4.0f);
+            // Fine dark seams, light quartz grains and a few violet ones, like a polished granite.
+            color = Mix(color, texgenColor(0.1f, 0.09f, 0.13f, 1.0f), 0.7f * SmoothStep(0.012f, 0.0f, vein));
+            const float grain = texgenNoise(x * 14.0f, y * 14.0f, 43u);
+            color = Mix(color, texgenColor(0.12f, 0.1f, 0.14f, 1.0f), SmoothStep(0.7f, 0.9f, grain) * 0.6f);
+            if (speck > 0.8f) color = Mix(color, texgenColor(0.95f, 0.92f, 0.85f, 1.0f), (speck - 0.8f) * 4.0f);
+            if (speck < 0.12f) color = Mix(color, texgenColor(0.55f, 0.35f, 0.85f, 1.0f), (0.12f - speck) * 5.0f);
             return color;
         });
 }
@@ -325,6 +331,10 @@ void DrawRock(texgenCanvas* canvas)
 void DrawGameLogo(texgenCanvas* canvas, const std::string& font)
 {
     const float w = static_cast<float>(canvas->GetWidth()), h = static_cast<float>(canvas->GetHeight());
+    // A dark halo first, so the word reads over the bright floor too.
+    texgenCanvas shadow(canvas->GetWidth(), canvas->GetHeight());
+    shadow.Text(font, "Vellunor", Point(0.5f * w, 0.45f * h), 0.62f * h, 0.9f * w, texgenColor(0.02f, 0.0f, 0.06f, 0.75f), 0.05f * h);
+    canvas->Draw(shadow, 0, 0);
     texgenCanvas word(canvas->GetWidth(), canvas->GetHeight());
     word.Text(font, "Vellunor", Point(0.5f * w, 0.43f * h), 0.62f * h, 0.9f * w, WHITE, 0.035f * h);
     for (int y = 0; y < canvas->GetHeight(); ++y)
@@ -334,9 +344,10 @@ void DrawGameLogo(texgenCanvas* canvas, const std::string& font)
             const float t = std::clamp((static_cast<float>(x) / w - 0.1f) / 0.8f, 0.0f, 1.0f) * 5.0f;
             const int index = std::min(4, static_cast<int>(t));
             const texgenColor color = Mix(PALETTE[index], PALETTE[index + 1], t - static_cast<float>(index));
-            // The letters' light cores stay near white; the glow takes the full colour.
-            const float core = std::min(pixel.x, pixel.w) > 0.0f ? std::clamp((pixel.x / std::max(pixel.w, 1e-4f) - 0.5f) * 2.0f, 0.0f, 1.0f) : 0.0f;
-            const texgenColor tint = Mix(color, Mix(color, WHITE, 0.6f), core);
+            // The letters keep a light edge towards the top; the glow takes the full colour.
+            const float core = pixel.w > 0.0f ? std::clamp((pixel.x / std::max(pixel.w, 1e-4f) - 0.5f) * 2.0f, 0.0f, 1.0f) : 0.0f;
+            const float light = core * (0.15f + 0.35f * SmoothStep(0.45f * h, 0.2f * h, static_cast<float>(y)));
+            const texgenColor tint = Mix(color, WHITE, light);
             pixel = coreVector4(tint.x * pixel.w, tint.y * pixel.w, tint.z * pixel.w, pixel.w);
         }
     canvas->Draw(word, 0, 0);
@@ -500,7 +511,7 @@ std::vector<texgenTexture> GameTextures()
     textures.push_back({"background_norm.png", 256, 256, true, [](texgenCanvas* canvas, const std::string&)
                         { DrawBackgroundNormals(canvas); }});
     textures.push_back(Button("button_full_score.png", BUTTON, [](const Frame& f)
-                              { return Union(Bars(f, 0.28f, 0.48f, 1.0f), Lines(f, 0.3f, 0.58f, 0.42f, 2)); }));
+                              { return Union(Bars(f, 0.37f, 0.5f, 0.6f), Lines(f, 0.3f, 0.6f, 0.42f, 2)); }));
     textures.push_back(Button("button_full_trophy.png", BUTTON, [](const Frame& f)
                               { return Union(Cup(f, 0.5f, 0.37f, 0.8f), Lines(f, 0.3f, 0.64f, 0.42f, 2)); }));
     textures.push_back(Button("button_ok.png", BUTTON, [](const Frame& f)
@@ -518,7 +529,7 @@ std::vector<texgenTexture> GameTextures()
     textures.push_back(Button("button_play.png", BUTTON, [](const Frame& f)
                               { return Polygon({f.Map(0.37f, 0.27f), f.Map(0.72f, 0.5f), f.Map(0.37f, 0.73f)}); }));
     textures.push_back(Button("button_score.png", SIDE_BUTTON, [](const Frame& f)
-                              { return Union(Bars(f, 0.29f, 0.74f, 1.0f), Star(f, 0.51f, 0.27f, 0.09f, 0.04f, 5)); }));
+                              { return Union(Bars(f, 0.328f, 0.76f, 0.8f), Star(f, 0.504f, 0.22f, 0.09f, 0.04f, 5)); }));
     textures.push_back(Button("button_time.png", SIDE_BUTTON, [](const Frame& f)
                               { return Union(Ring(f.Map(0.5f, 0.52f), 0.22f * f.size, 0.06f * f.size), Union(Capsule(f.Map(0.5f, 0.52f), f.Map(0.5f, 0.38f), 0.06f * f.size), Capsule(f.Map(0.5f, 0.52f), f.Map(0.61f, 0.58f), 0.06f * f.size))); }));
     textures.push_back(Button("button_trophy.png", SIDE_BUTTON, [](const Frame& f)
