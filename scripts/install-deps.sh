@@ -8,10 +8,12 @@ purpose="${1:-test}"
 build=(g++ cmake ninja-build pkg-config make)
 libraries=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsimpleini-dev libglewmx-dev libgl-dev libglu1-mesa-dev libcurl4-openssl-dev ca-certificates libopenal-dev libvorbis-dev)
 display=(xvfb xauth libgl1-mesa-dri)
+# The game's font, copied into the data at build time.
+fonts=(fonts-league-spartan)
 testing=(libgtest-dev libbenchmark-dev fonts-dejavu-core)
 ci=(clang libclang-rt-14-dev)
 
-packages=("${build[@]}" "${libraries[@]}" "${display[@]}")
+packages=("${build[@]}" "${libraries[@]}" "${display[@]}" "${fonts[@]}")
 case "$purpose" in
     play) ;;
     test) packages+=("${testing[@]}") ;;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/md5mesh/toolGameModels.h"
 #include "tools/md5mesh/toolMesh.h"
 #include "tools/md5mesh/toolMeshWriter.h"
 
@@ -14,6 +15,7 @@ namespace
 {
 constexpr const char* USAGE =
     "usage: vellunor_md5mesh [--shader NAME] SHAPE PARAMETERS... OUTPUT\n"
+    "       vellunor_md5mesh game FOLDER     (writes every model of the game into FOLDER)\n"
     "  quad SIZE_X SIZE_Y\n"
     "  box SIZE_X SIZE_Y SIZE_Z\n"
     "  sphere RADIUS RINGS SEGMENTS          (rings >= 2, segments >= 3)\n"
@@ -84,6 +86,20 @@ bool WriteFile(const std::string& path, const void* data, std::size_t size)
     const bool written = std::fwrite(data, 1u, size, file) == size;
     return std::fclose(file) == 0 && written;
 }
+
+// The game's data set: every model under its file name in the folder (which must exist).
+int WriteGameModels(const std::string& folder)
+{
+    for (const toolGameModel& model : MakeGameModels())
+    {
+        std::string text;
+        const std::string error = WriteMD5Mesh(model.mesh, model.shader, "vellunor_md5mesh game " + model.file, &text);
+        if (!error.empty()) return Fail(model.file + ": " + error);
+        const std::string path = folder + "/" + model.file;
+        if (!WriteFile(path, text.data(), text.size())) return Fail("could not write " + path);
+    }
+    return 0;
+}
 }
 
 int main(int argc, char** argv)
@@ -97,6 +113,8 @@ int main(int argc, char** argv)
         else
             words.emplace_back(argv[i]);
     }
+
+    if (words.size() == 2u && words[0] == "game" && shader == "default") return WriteGameModels(words[1]);
 
     toolMesh mesh;
     if (words.size() < 2u)

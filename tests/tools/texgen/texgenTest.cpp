@@ -1,0 +1,185 @@
+// Tests of the texture generator and the game's font: every texture decodes with the engine's
+// image decoder at its intended size and depth, the soft effects fade out before their edges,
+// and the font has every character the game prints.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "engine/foundation/coreImage.h"
+#include "tests/support/coreTestSupport.h"
+#include "tools/texgen/texgenTextures.h"
+
+namespace
+{
+// SDL_ttf for the test program's length.
+class TextLibrary final
+{
+public:
+    TextLibrary() { EXPECT_EQ(TTF_Init(), 0); }
+    ~TextLibrary() { TTF_Quit(); }
+};
+
+struct Decoded
+{
+    int width = 0;
+    int height = 0;
+    int bits = 0;
+    std::vector<std::uint8_t> alpha; // empty for 24-bit images
+};
+
+// Writes the texture as the tool does and reads it back through the engine's decoder.
+Decoded WriteAndDecode(const texgenTexture& texture, const coreTestFolder& folder)
+{
+    const std::string path = folder / texture.file;
+    EXPECT_EQ(DrawTexture(texture, VELLUNOR_GAME_FONT_SOURCE).Save(path, texture.isOpaque), "");
+    const std::vector<std::uint8_t> bytes = coreReadBytes(path);
+    SDL_Surface* surface = coreDecodeImage(bytes.data(), bytes.size(), "png");
+    Decoded decoded;
+    if (!surface) return decoded;
+    decoded.width = surface->w;
+    decoded.height = surface->h;
+    decoded.bits = surface->format->BitsPerPixel;
+    if (decoded.bits == 32)
+    {
+        SDL_Surface* pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+        for (int y = 0; y < pixels->h; ++y)
+            for (int x = 0; x < pixels->w; ++x) decoded.alpha.push_back(static_cast<const std::uint8_t*>(pixels->pixels)[static_cast<std::size_t>(y) * pixels->pitch + 4u * x + 3u]);
+        SDL_FreeSurface(pixels);
+    }
+    SDL_FreeSurface(surface);
+    return decoded;
+}
+}
+
+TEST(texgen, EveryTextureDecodesAtItsSizeAndDepth)
+{
+    TextLibrary text;
+    coreTestFolder folder;
+    // Name: width and height. The 42 textures the game registers, then the bear's and the ones
+    // the game loads directly (window icon, cursors).
+    const std::map<std::string, std::pair<int, int>> expected = {
+        {"background.png", {256, 256}},
+        {"background_norm.png", {256, 256}},
+        {"button_full_score.png", {96, 96}},
+        {"button_full_trophy.png", {96, 96}},
+        {"button_ok.png", {96, 96}},
+        {"button_cancel.png", {96, 96}},
+        {"button_login.png", {96, 96}},
+        {"button_move.png", {96, 96}},
+        {"button_jump.png", {96, 96}},
+        {"button_pause.png", {96, 96}},
+        {"button_play.png", {96, 96}},
+        {"button_score.png", {108, 108}},
+        {"button_time.png", {108, 108}},
+        {"button_trophy.png", {108, 108}},
+        {"button_config.png", {108, 108}},
+        {"button_scroll.png", {96, 96}},
+        {"button_logout.png", {96, 96}},
+        {"default_black.png", {16, 16}},
+        {"drink_mojito.png", {256, 256}},
+        {"drink_sunrise.png", {256, 256}},
+        {"drink_citrus.png", {128, 128}},
+        {"drink_blue.png", {256, 256}},
+        {"drink_cola.png", {256, 256}},
+        {"drink_cola_glass.png", {256, 256}},
+        {"effect_shadow.png", {128, 128}},
+        {"effect_particle.png", {64, 64}},
+        {"effect_wave.png", {256, 256}},
+        {"game_logo.png", {768, 384}},
+        {"gamejolt_logo.png", {736, 92}},
+        {"gamejolt_jolt.png", {72, 72}},
+        {"google_controller.png", {256, 128}},
+        {"icon_power.png", {54, 54}},
+        {"icon_speed.png", {54, 54}},
+        {"icon_load.png", {54, 54}},
+        {"icon_audio_1.png", {54, 54}},
+        {"icon_audio_2.png", {54, 54}},
+        {"icon_success.png", {64, 64}},
+        {"icon_trophy.png", {128, 128}},
+        {"tolvik_logo.png", {512, 256}},
+        {"rock.png", {256, 256}},
+        {"trophy_1.png", {96, 96}},
+        {"trophy_2.png", {96, 96}},
+        {"bear.png", {128, 128}},
+        {"game_icon.png", {64, 64}},
+        {"default_cursor_low.png", {32, 32}},
+        {"default_cursor.png", {48, 48}},
+    };
+    std::set<std::string> names;
+    for (const texgenTexture& texture : GameTextures())
+    {
+        names.insert(texture.file);
+        const Decoded decoded = WriteAndDecode(texture, folder);
+        ASSERT_NE(expected.find(texture.file), expected.end()) << texture.file;
+        EXPECT_EQ(decoded.width, expected.at(texture.file).first) << texture.file;
+        EXPECT_EQ(decoded.height, expected.at(texture.file).second) << texture.file;
+        EXPECT_EQ(decoded.bits, texture.isOpaque ? 24 : 32) << texture.file;
+    }
+    EXPECT_EQ(names.size(), expected.size());
+}
+
+// Effects are drawn as sprites on squares: their alpha must reach zero before the square's edge
+// or the square shows, and they must have a visible body.
+TEST(texgen, SoftEffectsFadeOutBeforeTheirEdges)
+{
+    TextLibrary text;
+    coreTestFolder folder;
+    for (const texgenTexture& texture : GameTextures())
+    {
+        if (texture.file.rfind("effect_", 0) != 0) continue;
+        const Decoded decoded = WriteAndDecode(texture, folder);
+        ASSERT_EQ(decoded.alpha.size(), static_cast<std::size_t>(decoded.width * decoded.height)) << texture.file;
+        int strongest = 0;
+        for (int y = 0; y < decoded.height; ++y)
+            for (int x = 0; x < decoded.width; ++x)
+            {
+                const int alpha = decoded.alpha[static_cast<std::size_t>(y) * decoded.width + x];
+                strongest = std::max(strongest, alpha);
+                if (x == 0 || y == 0 || x == decoded.width - 1 || y == decoded.height - 1)
+                {
+                    EXPECT_EQ(alpha, 0) << texture.file << " at " << x << ", " << y;
+                }
+            }
+        EXPECT_GT(strongest, 200) << texture.file;
+    }
+}
+
+TEST(texgen, LogosCarryTheirWords)
+{
+    TextLibrary text;
+    // Text drawn with the game's font covers a good part of its box; a font that could not be
+    // opened would draw nothing.
+    texgenCanvas canvas(400, 100);
+    EXPECT_GT(canvas.Text(VELLUNOR_GAME_FONT_SOURCE, "Vellunor", coreVector2(200.0f, 50.0f), 60.0f, 380.0f, texgenColor(1.0f, 1.0f, 1.0f, 1.0f)), 150.0f);
+    int covered = 0;
+    for (int y = 0; y < canvas.GetHeight(); ++y)
+        for (int x = 0; x < canvas.GetWidth(); ++x) covered += canvas.At(x, y).w > 0.5f;
+    EXPECT_GT(covered, 2000);
+    EXPECT_EQ(canvas.Text("/nonexistent/font.ttf", "Vellunor", coreVector2(200.0f, 50.0f), 60.0f, 380.0f, texgenColor(1.0f, 1.0f, 1.0f, 1.0f)), 0.0f);
+}
+
+// The game prints ASCII only (texts, numbers, names typed in the login boxes): the font must
+// have every printable ASCII character, lower case included.
+TEST(texgen, GameFontHasEveryPrintedCharacter)
+{
+    TextLibrary text;
+    TTF_Font* font = TTF_OpenFont(VELLUNOR_GAME_FONT_SOURCE, 24);
+    ASSERT_NE(font, nullptr) << TTF_GetError();
+    std::string missing;
+    for (Uint16 character = 32u; character < 127u; ++character)
+    {
+        if (!TTF_GlyphIsProvided(font, character)) missing.push_back(static_cast<char>(character));
+    }
+    EXPECT_EQ(missing, "");
+    // Lower and upper case are different letters, not the same capitals.
+    int lower = 0, upper = 0, height = 0;
+    TTF_SizeUTF8(font, "a", &lower, &height);
+    TTF_SizeUTF8(font, "A", &upper, &height);
+    EXPECT_NE(lower, upper);
+    TTF_CloseFont(font);
+}
