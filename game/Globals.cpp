@@ -4,9 +4,13 @@
 #include "engine/audio/coreMusicPlayer.h"
 #include "engine/objects/coreParticleSystem.h"
 #include "game/cBackground.h"
+#include "game/cGame.h"
+#include "game/cMenu.h"
 #include "game/cOnline.h"
 #include "game/cPopupText.h"
 
+std::unique_ptr<cGame> g_pGame;
+std::unique_ptr<cMenu> g_pMenu;
 std::unique_ptr<cBackground> g_pBackground;
 std::unique_ptr<cPopupText> g_pPopupText;
 std::unique_ptr<cOnline> g_pOnline;

@@ -6,11 +6,16 @@
 #include <mutex>
 
 class cBackground;
+class cGame;
+class cMenu;
 class cOnline;
 class cPopupText;
 class coreMusicPlayer;
 class coreParticleSystem;
 
+// The current game, or none.
+extern std::unique_ptr<cGame> g_pGame;
+extern std::unique_ptr<cMenu> g_pMenu;
 extern std::unique_ptr<cBackground> g_pBackground;
 extern std::unique_ptr<cPopupText> g_pPopupText;
 extern std::unique_ptr<cOnline> g_pOnline;

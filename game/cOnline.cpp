@@ -1,6 +1,8 @@
 // The online holder: the game's id, trophy order and secret trophies given to the client.
 #include "game/cOnline.h"
 
+#include "game/Globals.h"
+#include "game/cGame.h"
 #include "online/gjSettings.h"
 
 cOnline::cOnline()
@@ -25,7 +27,6 @@ void cOnline::SetTrophyOrder()
 
 void cOnline::Update()
 {
-    // TODO(16): "active" while a game session exists.
-    m_api->SetSessionActive(false);
+    m_api->SetSessionActive(g_pGame != nullptr);
     m_api->Update();
 }

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "engine/foundation/Core.h"
-#include "engine/foundation/coreRand.h"
 #include "engine/graphics/CoreGraphics.h"
 #include "game/Globals.h"
 #include "game/cBackground.h"
+#include "game/cGameRandom.h"
 
 namespace
 {
@@ -28,11 +28,6 @@ void StopTimer(coreTimer& timer)
     timer.SetValue(0.0f);
     timer.SetCurrentLoop(0u);
     timer.SetRunning(false);
-}
-
-float RandomUnit()
-{
-    return static_cast<float>(Core::Rand->Raw()) / 32767.0f;
 }
 
 float BeatScale()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,13 @@ public:
     static void MakeFolder(const char* path);
     static coreStatus ListFolder(const char* folder, const char* pattern, std::vector<std::string>* output);
 
+    // Test seam: while set, OpenExternal hands its target to this function instead of the
+    // desktop's opener, so no test ever starts a browser.
+    static void SetExternalOpener(std::function<coreStatus(const char*)> opener);
+
 private:
+    // The platform's opener.
+    static coreStatus OpenExternalSystem(const char* target);
     // Creates one folder (no parents); failures are ignored by MakeFolder.
     static void CreateSingleFolder(const char* path);
 };
