@@ -1,0 +1,318 @@
+// Tests of the game's resource registration on a real GL context: the 17 programs compile and
+// link from the game folder's shaders (with its global code), the shaders carry their define
+// lines byte for byte, and a second registration after the engine's reset changes nothing.
+// This program defines the application object's hooks, since the reset runs its set-up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/CoreApp.h"
+#include "engine/foundation/CoreSystem.h"
+#include "engine/foundation/coreResourceManager.h"
+#include "engine/graphics/CoreGraphics.h"
+#include "engine/graphics/coreGL.h"
+#include "engine/graphics/coreProgram.h"
+#include "engine/graphics/coreShader.h"
+#include "engine/interface/coreDefaultProgram.h"
+#include "game/InitResources.h"
+#include "tests/support/coreRenderTestSupport.h"
+
+void CoreApp::Setup()
+{
+    InitResources();
+}
+
+void CoreApp::Init()
+{
+}
+
+void CoreApp::Exit()
+{
+}
+
+void CoreApp::Move()
+{
+}
+
+void CoreApp::Render()
+{
+}
+
+namespace
+{
+// The engine reads the shaders and their global code by relative path, as the game does from
+// its folder.
+class cGameFolder final
+{
+public:
+    cGameFolder()
+        : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(VELLUNOR_GAME_DIR);
+    }
+    ~cGameFolder() { std::filesystem::current_path(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
+coreTestEngine::Options EngineOptions(bool resourceThread)
+{
+    coreTestEngine::Options options;
+    options.system = true;
+    options.graphics = true;
+    options.resourceManager = true;
+    options.config = std::string("[Graphics]\nAntiAliasing = 0\nQuality = 2\nResourceContext = ") + (resourceThread ? "true" : "false") + "\n";
+    return options;
+}
+
+// Loads through frames: on the resource thread when there is one, else on this thread.
+bool LoadThroughFrames(const coreResourcePtrBase& pointer)
+{
+    return coreRunUntil([&]()
+                        { return pointer.IsUsable(); },
+                        []()
+                        {
+                            if (Core::ResourceManager->RunsOnMainThread())
+                                Core::ResourceManager->UpdateResources();
+                            else
+                                Core::System->UpdateTime();
+                        },
+                        60.0f);
+}
+
+coreResourcePtr<coreProgram> ProgramOf(const char* name)
+{
+    return coreResourcePtr<coreProgram>(Core::ResourceManager->Load<coreProgram>(name, true, nullptr));
+}
+
+coreShader* ShaderOf(const char* name)
+{
+    return static_cast<coreShader*>(Core::ResourceManager->Load<coreShader>(name, false, nullptr)->resource.get());
+}
+
+std::vector<GLuint> AttachedShaders(GLuint program)
+{
+    GLint count = 0;
+    glGetProgramiv(program, GL_ATTACHED_SHADERS, &count);
+    std::vector<GLuint> shaders(static_cast<std::size_t>(count > 0 ? count : 0));
+    if (count > 0) glGetAttachedShaders(program, count, nullptr, shaders.data());
+    return shaders;
+}
+
+std::string SourceOf(GLuint shader)
+{
+    GLint length = 0;
+    glGetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
+    std::string source(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    glGetShaderSource(shader, static_cast<GLsizei>(source.size()), nullptr, source.data());
+    source.resize(source.find('\0'));
+    return source;
+}
+
+// Loads every program of the registration; each links with exactly its two shaders, named in
+// attach order. The pointers keep them loaded (a program without references is unloaded).
+std::vector<coreResourcePtr<coreProgram>> LoadEveryProgram(const coreTestEngine& engine)
+{
+    std::vector<coreResourcePtr<coreProgram>> programs;
+    for (const cProgramEntry& entry : RESOURCE_PROGRAMS) programs.push_back(ProgramOf(entry.name));
+    for (std::size_t i = 0u; i < programs.size(); ++i)
+    {
+        const cProgramEntry& entry = RESOURCE_PROGRAMS[i];
+        const coreResourcePtr<coreProgram>& program = programs[i];
+        SCOPED_TRACE(entry.name);
+        if (!LoadThroughFrames(program) || program.GetStatus() != CORE_OK)
+        {
+            ADD_FAILURE() << "not linked: " << engine.GetLog().Lines();
+            continue;
+        }
+        EXPECT_EQ(program->GetName(), std::string(entry.vertexShader) + ":" + entry.fragmentShader);
+        EXPECT_EQ(AttachedShaders(program->GetProgram()).size(), 2u);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program->GetProgram(), GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
+    }
+    const std::string lines = engine.GetLog().Lines();
+    EXPECT_EQ(lines.find("could not be compiled"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("could not be linked"), std::string::npos) << lines;
+    return programs;
+}
+}
+
+// The GL 2.1 copies must really run without uniform buffers, or they test the other path twice.
+TEST(InitResources, RunsOnTheExpectedGlPath)
+{
+    const cGameFolder folder;
+    const coreTestEngine engine(EngineOptions(false));
+    InitResources();
+    ASSERT_TRUE(LoadThroughFrames(ProgramOf("2d_color_program")));
+
+    const bool old = std::getenv("MESA_GL_VERSION_OVERRIDE") != nullptr;
+    EXPECT_EQ(GLEW_ARB_uniform_buffer_object != GL_FALSE, !old);
+    if (old)
+    {
+        EXPECT_EQ(coreShader::GetVersionLine(), "#version 110 \n");
+    }
+}
+
+// All names are new handles: 12 models, 42 textures, 29 shaders, 9 sounds, a font and 17
+// programs. A program that named a shader nobody registered would add a handle here.
+TEST(InitResources, RegistersOneHandlePerName)
+{
+    const cGameFolder folder;
+    const coreTestEngine engine(EngineOptions(false));
+    const std::size_t before = Core::ResourceManager->GetNumHandles();
+    InitResources();
+    EXPECT_EQ(Core::ResourceManager->GetNumHandles(), before + 110u);
+
+    // Shaders wait for their programs; nothing else is loaded before it is referenced.
+    EXPECT_EQ(Core::ResourceManager->Load<coreShader>("rock.vert", false, nullptr)->automatic, false);
+    EXPECT_EQ(Core::ResourceManager->Load<coreProgram>("rock_program", true, nullptr)->automatic, true);
+    EXPECT_EQ(Core::ResourceManager->Load<coreProgram>("rock_program", true, nullptr)->file, nullptr);
+}
+
+TEST(InitResources, EveryProgramCompilesAndLinks)
+{
+    const cGameFolder folder;
+    const coreTestEngine engine(EngineOptions(false));
+    InitResources();
+    const std::vector<coreResourcePtr<coreProgram>> programs = LoadEveryProgram(engine);
+
+    // The floor's own vertex layout took its locations.
+    const GLuint floor = ProgramOf("floor_program")->GetProgram();
+    EXPECT_EQ(glGetAttribLocation(floor, "a_v2Position"), 0);
+    EXPECT_EQ(glGetAttribLocation(floor, "a_v4Color"), 2);
+    EXPECT_EQ(glGetAttribLocation(floor, "a_v1Height"), 3);
+}
+
+// The engine's own programs (widgets, labels) compile with the game's global code too.
+TEST(InitResources, TheEngineProgramsLinkWithTheGlobalCode)
+{
+    const cGameFolder folder;
+    const coreTestEngine engine(EngineOptions(false));
+    coreDefineDefaultProgram("default_2d_program", "default_2d.vert", "default_2d.frag");
+    coreDefineDefaultProgram("default_label_program", "default_label.vert", "default_label.frag");
+    for (const char* name : {"default_2d_program", "default_label_program"})
+    {
+        SCOPED_TRACE(name);
+        coreResourcePtr<coreProgram> program = ProgramOf(name);
+        ASSERT_TRUE(LoadThroughFrames(program)) << engine.GetLog().Lines();
+        EXPECT_EQ(program.GetStatus(), CORE_OK) << engine.GetLog().Lines();
+    }
+    EXPECT_NE(coreShader::GetGlobalCode().find("CORE_GLOBAL_SHADER_CODE"), std::string::npos);
+}
+
+// Each shader's source is the version line, its stage, the quality line, exactly its define
+// lines and then the global code.
+TEST(InitResources, ShadersCarryTheirDefineLinesByteForByte)
+{
+    const char* const NO_ROTATION = "#define _CORE_OPTION_NO_ROTATION_ (1) \n";
+    const char* const INSTANCING = "#define _CORE_OPTION_INSTANCING_  (1) \n";
+    const std::string BOTH = std::string(INSTANCING) + NO_ROTATION;
+    const struct
+    {
+        const char* name;
+        std::string defines;
+    } cases[] = {
+        {"floor.vert", NO_ROTATION},
+        {"floor_plate.vert", NO_ROTATION},
+        {"default_particle.vert", BOTH},
+        {"default_particle.frag", INSTANCING},
+        {"shadow.vert", NO_ROTATION},
+        {"trap.vert", NO_ROTATION},
+        {"wave.vert", ""},
+        {"floor.frag", ""},
+        {"simple_2d.vert", ""},
+        {"rock.vert", ""},
+    };
+
+    const cGameFolder folder;
+    const coreTestEngine engine(EngineOptions(false));
+    InitResources();
+    const std::vector<coreResourcePtr<coreProgram>> programs = LoadEveryProgram(engine);
+
+    const std::string quality = "#define _CORE_QUALITY_ (2) \n";
+    for (const auto& [name, defines] : cases)
+    {
+        SCOPED_TRACE(name);
+        const std::string source = SourceOf(ShaderOf(name)->GetShader());
+        const std::size_t start = coreShader::GetVersionLine().size() + 43u;
+        ASSERT_EQ(source.compare(start, quality.size(), quality), 0) << source.substr(0, 200);
+        EXPECT_EQ(source.substr(start + quality.size(), defines.size() + 1u), defines + "#");
+        EXPECT_EQ(source.compare(start + quality.size() + defines.size(), coreShader::GetGlobalCode().size(), coreShader::GetGlobalCode()), 0);
+    }
+}
+
+// "shadow.vert" and "wave.vert" are two shaders compiled from the one file, the first with the
+// no-rotation line; "simple_2d.vert" and "glass.vert" are compiled once for all their programs.
+TEST(InitResources, SharedFilesAndSharedShaders)
+{
+    const cGameFolder folder;
+    const coreTestEngine engine(EngineOptions(false));
+    InitResources();
+    const std::vector<coreResourcePtr<coreProgram>> programs = LoadEveryProgram(engine);
+
+    coreShader* shadow = ShaderOf("shadow.vert");
+    coreShader* wave = ShaderOf("wave.vert");
+    ASSERT_NE(shadow, wave);
+    EXPECT_EQ(shadow->GetName(), "data/shaders/decal.vert");
+    EXPECT_EQ(wave->GetName(), "data/shaders/decal.vert");
+    ASSERT_NE(shadow->GetShader(), 0u);
+    ASSERT_NE(wave->GetShader(), 0u);
+    EXPECT_NE(shadow->GetShader(), wave->GetShader());
+
+    std::string withLine = SourceOf(shadow->GetShader());
+    const std::string line = "#define _CORE_OPTION_NO_ROTATION_ (1) \n";
+    const std::size_t at = withLine.find(line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(withLine.erase(at, line.size()), SourceOf(wave->GetShader()));
+
+    for (const char* vertex : {"simple_2d.vert", "glass.vert"})
+    {
+        SCOPED_TRACE(vertex);
+        int users = 0;
+        for (const cProgramEntry& entry : RESOURCE_PROGRAMS)
+        {
+            if (std::string(entry.vertexShader) != vertex) continue;
+            const std::vector<GLuint> attached = AttachedShaders(ProgramOf(entry.name)->GetProgram());
+            EXPECT_NE(std::find(attached.begin(), attached.end(), ShaderOf(vertex)->GetShader()), attached.end()) << entry.name;
+            ++users;
+        }
+        EXPECT_EQ(users, std::string(vertex) == "simple_2d.vert" ? 5 : 2);
+    }
+}
+
+// After the engine's reset the set-up registers again: the handles stay the same, and every
+// program links again with its two shaders, none attached twice.
+class InitResourcesReset : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(InitResourcesReset, ASecondRegistrationChangesNothing)
+{
+    const cGameFolder folder;
+    const coreTestEngine engine(EngineOptions(GetParam()));
+    Core::Application = new CoreApp();
+    Core::Application->Setup();
+    const std::vector<coreResourcePtr<coreProgram>> programs = LoadEveryProgram(engine);
+    const std::size_t handles = Core::ResourceManager->GetNumHandles();
+    const coreResourceHandle* floor = Core::ResourceManager->Load<coreProgram>("floor_program", true, nullptr);
+
+    Core::Reset();
+
+    EXPECT_EQ(Core::ResourceManager->GetNumHandles(), handles);
+    EXPECT_EQ(Core::ResourceManager->Load<coreProgram>("floor_program", true, nullptr), floor);
+    const std::vector<coreResourcePtr<coreProgram>> again = LoadEveryProgram(engine);
+    EXPECT_EQ(glGetAttribLocation(ProgramOf("floor_program")->GetProgram(), "a_v1Height"), 3);
+
+    delete Core::Application;
+    Core::Application = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadThread, InitResourcesReset, ::testing::Values(false, true), [](const auto& info)
+                         { return info.param ? "ResourceThread" : "MainThread"; });
