@@ -18,7 +18,11 @@
 #include "engine/graphics/coreGL.h"
 #include "engine/graphics/coreProgram.h"
 #include "engine/graphics/coreShader.h"
+#include "engine/graphics/coreModel.h"
+#include "engine/graphics/coreTexture.h"
+#include "engine/graphics/coreVertexBuffer.h"
 #include "engine/interface/coreDefaultProgram.h"
+#include "engine/objects/coreObject3D.h"
 #include "game/InitResources.h"
 #include "tests/support/coreRenderTestSupport.h"
 
@@ -285,6 +289,84 @@ TEST(InitResources, SharedFilesAndSharedShaders)
         }
         EXPECT_EQ(users, std::string(vertex) == "simple_2d.vert" ? 5 : 2);
     }
+}
+
+// The floor program with the floor's own vertex layout, seen from the game's camera: a floor
+// tile shows its colour times its brightness, a hole tile next to it is black, and the beat
+// pulse (the colour's alpha above 1) brightens the floor.
+TEST(InitResources, TheFloorProgramDrawsTilesHolesAndThePulse)
+{
+    const cGameFolder folder;
+    const coreTestEngine engine(EngineOptions(false));
+    InitResources();
+    coreResourcePtr<coreProgram> program = ProgramOf("floor_program");
+    ASSERT_TRUE(LoadThroughFrames(program)) << engine.GetLog().Lines();
+
+    // Plain white and a flat normal in place of the floor's textures.
+    const std::uint8_t white[4] = {255u, 255u, 255u, 255u};
+    const std::uint8_t flat[4] = {128u, 128u, 255u, 255u};
+    for (const auto& [name, pixel] : {std::pair{"test_white", white}, std::pair{"test_flat", flat}})
+    {
+        coreTexture* texture = static_cast<coreTexture*>(Core::ResourceManager->Load<coreTexture>(name, false, nullptr)->resource.get());
+        texture->Create(1u, 1u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+        texture->Modify(0u, 0u, 1u, 1u, 4u, pixel);
+    }
+
+    // Two tiles across the middle of the view: floor on the left, a hole on the right. Vertex:
+    // x, y, u, v (floats), colour and brightness (bytes); the heights in a buffer of their own.
+    struct Vertex
+    {
+        float x, y, u, v;
+        std::uint8_t color[4];
+    };
+    const std::uint8_t orange[4] = {255u, 128u, 0u, 212u};
+    std::vector<Vertex> vertices;
+    std::vector<float> heights;
+    for (int tile = 0; tile < 2; ++tile)
+        for (const auto& [cx, cy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}})
+        {
+            vertices.push_back({21.84f * static_cast<float>(tile - 1 + cx), 48.0f * static_cast<float>(cy), static_cast<float>(cx), -static_cast<float>(cy), {orange[0], orange[1], orange[2], orange[3]}});
+            heights.push_back(tile ? 100.0f : 0.0f);
+        }
+    const std::uint16_t indices[] = {0u, 1u, 2u, 1u, 3u, 2u, 4u, 5u, 6u, 5u, 7u, 6u};
+    coreResourcePtr<coreModel> model(Core::ResourceManager->Load<coreModel>("test_floor", false, nullptr));
+    coreVertexBuffer* buffer = model->CreateVertexBuffer(8u, 20u, vertices.data(), CORE_BUFFER_STATIC);
+    buffer->AddAttribute(0u, 2u, GL_FLOAT, 0u);
+    buffer->AddAttribute(1u, 2u, GL_FLOAT, 8u);
+    buffer->AddAttribute(2u, 4u, GL_UNSIGNED_BYTE, 16u);
+    model->CreateVertexBuffer(8u, 4u, heights.data(), CORE_BUFFER_STATIC)->AddAttribute(3u, 1u, GL_FLOAT, 0u);
+    model->CreateIndexBuffer(12u, 2u, indices, CORE_BUFFER_STATIC);
+
+    coreObject3D floor;
+    floor.DefineModel("test_floor");
+    floor.SetTexture(0u, "test_white");
+    floor.SetTexture(1u, "test_flat");
+    floor.SetProgram("floor_program");
+    floor.SetPosition(coreVector3(0.0f, 0.0f, -20.0f));
+    Core::Graphics->SetCamera(coreVector3(0.0f, -70.0f, 51.0f), coreVector3(0.0f, 70.0f, -51.0f).Normalized(), coreVector3(0.0f, 0.0f, 1.0f));
+
+    const auto draw = [&](float pulse)
+    {
+        coreClearWindow(coreVector4(0.0f, 0.0f, 0.0f, 1.0f));
+        glDisable(GL_BLEND);
+        floor.SetColor4(coreVector4(1.0f, 1.0f, 1.0f, pulse));
+        floor.Move();
+        floor.Render();
+        glEnable(GL_BLEND);
+    };
+
+    draw(1.0f);
+    const coreTestPixel tile = coreReadCenterPixel(-60.0f, 0.0f);
+    const coreTestPixel hole = coreReadCenterPixel(60.0f, 0.0f);
+    EXPECT_NEAR(tile.r, 212, 25) << engine.GetLog().Lines();
+    EXPECT_NEAR(tile.g, 106, 20);
+    EXPECT_LT(tile.b, 12);
+    EXPECT_EQ(hole, (coreTestPixel{0, 0, 0, hole.a}));
+
+    draw(1.3f);
+    const coreTestPixel flash = coreReadCenterPixel(-60.0f, 0.0f);
+    EXPECT_GT(flash.g, tile.g + 30);
+    EXPECT_GE(flash.r, tile.r);
 }
 
 // After the engine's reset the set-up registers again: the handles stay the same, and every
