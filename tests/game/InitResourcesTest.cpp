@@ -22,7 +22,9 @@
 #include "engine/graphics/coreTexture.h"
 #include "engine/graphics/coreVertexBuffer.h"
 #include "engine/interface/coreDefaultProgram.h"
+#include "engine/objects/coreObject2D.h"
 #include "engine/objects/coreObject3D.h"
+#include "engine/objects/coreObjectManager.h"
 #include "game/InitResources.h"
 #include "tests/support/coreRenderTestSupport.h"
 
@@ -367,6 +369,51 @@ TEST(InitResources, TheFloorProgramDrawsTilesHolesAndThePulse)
     const coreTestPixel flash = coreReadCenterPixel(-60.0f, 0.0f);
     EXPECT_GT(flash.g, tile.g + 30);
     EXPECT_GE(flash.r, tile.r);
+}
+
+// The menu's boxes: "2d_border_program" draws a near-white edge as wide as the texture size
+// says (the fraction of the box) and the object's colour inside, slightly see-through.
+TEST(InitResources, TheBorderProgramDrawsAnEdgeOfTheGivenWidth)
+{
+    const cGameFolder folder;
+    coreTestEngine::Options options = EngineOptions(false);
+    options.objectManager = true;
+    const coreTestEngine engine(options);
+    InitResources();
+    coreResourcePtr<coreProgram> program = ProgramOf("2d_border_program");
+    ASSERT_TRUE(LoadThroughFrames(program)) << engine.GetLog().Lines();
+
+    const std::uint8_t black[4] = {0u, 0u, 0u, 255u};
+    coreTexture* texture = static_cast<coreTexture*>(Core::ResourceManager->Load<coreTexture>("test_black", false, nullptr)->resource.get());
+    texture->Create(1u, 1u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+    texture->Modify(0u, 0u, 1u, 1u, 4u, black);
+
+    // Half the shorter side wide, with an edge of a twentieth of the box (10 % of its half).
+    coreObject2D box;
+    box.SetProgram("2d_border_program");
+    box.SetTexture(0u, "test_black");
+    box.SetSize(coreVector2(0.5f, 0.5f));
+    box.SetTexSize(coreVector2(0.05f, 0.05f));
+    box.SetColor4(coreVector4(0.2f, 0.4f, 0.6f, 1.0f));
+    box.Move();
+
+    coreClearWindow(coreVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    box.Render();
+    const float half = 0.25f * Core::System->GetResolution().Min();
+    const coreTestPixel inside = coreReadCenterPixel(0.0f, 0.0f);
+    EXPECT_NEAR(inside.r, 45, 4);
+    EXPECT_NEAR(inside.g, 90, 4);
+    EXPECT_NEAR(inside.b, 135, 4);
+    for (const auto& [x, y] : {std::pair{half - 3.0f, 0.0f}, std::pair{0.0f, 3.0f - half}, std::pair{3.0f - half, 0.5f * half}})
+    {
+        SCOPED_TRACE(testing::Message() << x << ", " << y);
+        const coreTestPixel edge = coreReadCenterPixel(x, y);
+        EXPECT_GT(edge.r, 230);
+        EXPECT_GT(edge.b, 230);
+    }
+    // Past the edge and its faint glow the inside shows; beside the box nothing is drawn.
+    EXPECT_LT(coreReadCenterPixel(0.6f * half, 0.0f).r, 60);
+    EXPECT_EQ(coreReadCenterPixel(half + 4.0f, 0.0f), (coreTestPixel{0, 0, 0, 255}));
 }
 
 // After the engine's reset the set-up registers again: the handles stay the same, and every
