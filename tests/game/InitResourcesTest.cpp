@@ -371,6 +371,46 @@ TEST(InitResources, TheFloorProgramDrawsTilesHolesAndThePulse)
     EXPECT_GE(flash.r, tile.r);
 }
 
+// The rock program reads the engine's first light on both paths (uniform block or plain
+// uniforms): a ball lit from above is bright on top, dark below, with the violet rim at its
+// outline.
+TEST(InitResources, TheRockProgramIsLitByTheFirstLight)
+{
+    const cGameFolder folder;
+    const coreTestEngine engine(EngineOptions(false));
+    InitResources();
+    coreResourcePtr<coreProgram> program = ProgramOf("rock_program");
+    coreResourcePtr<coreModel> model(Core::ResourceManager->Load<coreModel>("test_sphere", true, (std::string(VELLUNOR_TEST_DATA_DIR) + "/models/sphere.md5mesh").c_str()));
+    ASSERT_TRUE(LoadThroughFrames(program)) << engine.GetLog().Lines();
+    ASSERT_TRUE(LoadThroughFrames(model)) << engine.GetLog().Lines();
+
+    const std::uint8_t white[4] = {255u, 255u, 255u, 255u};
+    coreTexture* texture = static_cast<coreTexture*>(Core::ResourceManager->Load<coreTexture>("test_white", false, nullptr)->resource.get());
+    texture->Create(1u, 1u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+    texture->Modify(0u, 0u, 1u, 1u, 4u, white);
+
+    // The camera at the origin looks along -z with y up; the light shines straight down (-y).
+    coreObject3D ball;
+    ball.DefineModel("test_sphere");
+    ball.SetTexture(0u, "test_white");
+    ball.SetProgram("rock_program");
+    ball.SetPosition(coreVector3(0.0f, 0.0f, -4.0f));
+    ball.SetSize(coreVector3(1.0f, 1.0f, 1.0f));
+    Core::Graphics->SetLight(0u, coreVector4(0.0f, 0.0f, 0.0f, 0.0f), coreVector4(0.0f, -1.0f, 0.0f, 1.0f), coreVector4(1.0f, 1.0f, 1.0f, 1.0f));
+
+    coreClearWindow(coreVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    ball.Move();
+    ball.Render();
+    const float radius = 0.25f * 2.4142136f * 0.5f * Core::System->GetResolution().y;
+    const coreTestPixel top = coreReadCenterPixel(0.0f, 0.5f * radius);
+    const coreTestPixel bottom = coreReadCenterPixel(0.0f, -0.5f * radius);
+    const coreTestPixel outline = coreReadCenterPixel(-0.95f * radius, 0.0f);
+    EXPECT_GT(top.r, bottom.r + 60) << engine.GetLog().Lines();
+    EXPECT_GT(bottom.r, 40);
+    EXPECT_GT(outline.b, outline.g + 40);
+    EXPECT_EQ(coreReadCenterPixel(0.0f, 1.2f * radius), (coreTestPixel{0, 0, 0, 255}));
+}
+
 // The menu's boxes: "2d_border_program" draws a near-white edge as wide as the texture size
 // says (the fraction of the box) and the object's colour inside, slightly see-through.
 TEST(InitResources, TheBorderProgramDrawsAnEdgeOfTheGivenWidth)
