@@ -25,6 +25,7 @@
 #include "engine/objects/coreObject2D.h"
 #include "engine/objects/coreObject3D.h"
 #include "engine/objects/coreObjectManager.h"
+#include "engine/objects/coreParticleSystem.h"
 #include "game/InitResources.h"
 #include "tests/support/coreRenderTestSupport.h"
 
@@ -409,6 +410,54 @@ TEST(InitResources, TheRockProgramIsLitByTheFirstLight)
     EXPECT_GT(bottom.r, 40);
     EXPECT_GT(outline.b, outline.g + 40);
     EXPECT_EQ(coreReadCenterPixel(0.0f, 1.2f * radius), (coreTestPixel{0, 0, 0, 255}));
+}
+
+// The particle program draws a camera-facing sprite of the particle's scale and colour, from
+// per-instance attributes where the engine draws instanced and from uniforms where it cannot.
+TEST(InitResources, TheParticleProgramDrawsSpritesOnBothPaths)
+{
+    const cGameFolder folder;
+    coreTestEngine::Options options = EngineOptions(false);
+    options.objectManager = true;
+    const coreTestEngine engine(options);
+    InitResources();
+
+    const std::uint8_t white[4] = {255u, 255u, 255u, 255u};
+    coreTexture* texture = static_cast<coreTexture*>(Core::ResourceManager->Load<coreTexture>("test_white", false, nullptr)->resource.get());
+    texture->Create(1u, 1u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+    texture->Modify(0u, 0u, 1u, 1u, 4u, white);
+
+    coreParticleSystem particles(4u);
+    particles.SetTexture(0u, "test_white");
+    particles.SetProgram("particle_program");
+    ASSERT_TRUE(LoadThroughFrames(particles.GetProgram())) << engine.GetLog().Lines();
+
+    // Two sprites in front of the camera (at the origin, looking along -z): red on the left,
+    // a larger green one on the right.
+    const struct
+    {
+        float x, scale;
+        coreVector4 color;
+    } sprites[] = {{-1.0f, 0.5f, coreVector4(1.0f, 0.0f, 0.0f, 1.0f)}, {1.0f, 1.0f, coreVector4(0.0f, 1.0f, 0.0f, 1.0f)}};
+    for (const auto& sprite : sprites)
+    {
+        coreParticle* particle = particles.CreateParticle(nullptr);
+        particle->state.position = coreVector3(sprite.x, 0.0f, -5.0f);
+        particle->state.scale = sprite.scale;
+        particle->state.color = sprite.color;
+        particle->change = coreParticle::State();
+        particle->change.color = coreVector4(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+
+    coreClearWindow(coreVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    particles.Render();
+    // One world unit at distance 5 is this many pixels.
+    const float unit = 2.4142136f / 5.0f * 0.5f * Core::System->GetResolution().y;
+    EXPECT_EQ(coreReadCenterPixel(-unit, 0.0f), (coreTestPixel{255, 0, 0, 255})) << engine.GetLog().Lines();
+    EXPECT_EQ(coreReadCenterPixel(unit, 0.0f), (coreTestPixel{0, 255, 0, 255}));
+    EXPECT_EQ(coreReadCenterPixel(unit, 0.4f * unit), (coreTestPixel{0, 255, 0, 255}));
+    EXPECT_EQ(coreReadCenterPixel(-unit, 0.4f * unit), (coreTestPixel{0, 0, 0, 255}));
+    EXPECT_EQ(coreReadCenterPixel(0.0f, 0.0f), (coreTestPixel{0, 0, 0, 255}));
 }
 
 // The menu's boxes: "2d_border_program" draws a near-white edge as wide as the texture size
