@@ -201,7 +201,7 @@ void cGame::Move()
     }
     if (!m_rock.IsJumping()) m_launchedByTrap = false;
 
-    m_score += 10.0 * frameTime * (0.022 * m_time + 1.0);
+    m_score += SurvivalGain(frameTime, m_time);
 
     m_comboTimer -= frameTime;
     if (m_comboTimer <= 0.0f && m_combo != 0u)
@@ -328,9 +328,14 @@ void cGame::AddBeverage(float y, int lane, cRow row)
         else if (kind <= 9) drink = std::make_unique<cMojito>();
         else drink = std::make_unique<cBlue>();
     }
-    drink->SetPosition(coreVector3((static_cast<float>(lane) - 2.5f) * FLOOR_TILE_WIDTH, y, 0.0f));
-    m_activeDrinks.push_back(std::move(drink));
+    PlaceDrink(std::move(drink), coreVector3((static_cast<float>(lane) - 2.5f) * FLOOR_TILE_WIDTH, y, 0.0f));
     AddFloor(lane, true, 0, 0, row);
+}
+
+void cGame::PlaceDrink(std::unique_ptr<cBeverage> drink, const coreVector3& position)
+{
+    drink->SetPosition(position);
+    m_activeDrinks.push_back(std::move(drink));
 }
 
 void cGame::AddPlate(float y, int cell)

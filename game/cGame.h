@@ -95,7 +95,13 @@ public:
     const std::deque<std::unique_ptr<cPlate>>& GetPlates() const { return m_plates; }
     const std::deque<std::unique_ptr<cRay>>& GetRays() const { return m_rays; }
 
-    // For tests: a score or time as if the game had run there.
+    // Places a drink at the position and lets it stand on the floor.
+    void PlaceDrink(std::unique_ptr<cBeverage> drink, const coreVector3& position);
+    // The survival gain of one frame at the game time.
+    static double SurvivalGain(float frameTime, float time) { return 10.0 * frameTime * (0.022 * time + 1.0); }
+
+    // For tests: a score, time or pattern order as if the game had run there.
+    void SetPatternOrder(const std::vector<std::uint8_t>& order) { m_patternOrder = order; }
     void SetScore(double score) { m_score = score; }
     void SetTime(float time) { m_time = time; }
 
