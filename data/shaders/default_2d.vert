@@ -1,19 +1,22 @@
 // Vertex stage of "default_2d_program": the unit quad through the object's screen-view matrix
 // (a row vector times the matrix, sent untransposed), with texture coordinates that put the
 // texture's first row at the quad's top edge, scaled and shifted by the texture parameters.
-#if __VERSION__ >= 130
-    #define DEFAULT_2D_IN in
-    #define DEFAULT_2D_OUT out
-#else
-    #define DEFAULT_2D_IN attribute
-    #define DEFAULT_2D_OUT varying
+// Reads: a_v3RawPosition, u_m3ScreenView, u_v4TexParam.
+#if !defined(CORE_GLOBAL_SHADER_CODE)
+    // Without the game's global code (the engine on its own) the shader declares what it uses.
+    #if __VERSION__ >= 130
+        #define CORE_IN in
+        #define CORE_VARYING out
+    #else
+        #define CORE_IN attribute
+        #define CORE_VARYING varying
+    #endif
+    CORE_IN vec3 a_v3RawPosition;
+    uniform mat3 u_m3ScreenView;
+    uniform vec4 u_v4TexParam;
 #endif
 
-DEFAULT_2D_IN vec3 a_v3RawPosition;
-DEFAULT_2D_OUT vec2 v_v2TexCoord;
-
-uniform mat3 u_m3ScreenView;
-uniform vec4 u_v4TexParam;
+CORE_VARYING vec2 v_v2TexCoord;
 
 void main()
 {

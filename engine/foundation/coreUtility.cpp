@@ -18,6 +18,8 @@ struct PrintRing
 // One ring per thread, so formatting never locks and never allocates.
 thread_local PrintRing t_ring;
 
+std::function<coreStatus(const char*)> s_externalOpener;
+
 bool MatchFrom(const char* text, const char* pattern)
 {
     for (; *pattern; ++pattern)
@@ -168,4 +170,15 @@ void coreUtility::MakeFolder(const char* path)
 bool MatchWildcard(const char* text, const char* pattern)
 {
     return MatchFrom(text, pattern);
+}
+
+coreStatus coreUtility::OpenExternal(const char* target)
+{
+    if (s_externalOpener) return s_externalOpener(target ? target : "");
+    return OpenExternalSystem(target);
+}
+
+void coreUtility::SetExternalOpener(std::function<coreStatus(const char*)> opener)
+{
+    s_externalOpener = std::move(opener);
 }

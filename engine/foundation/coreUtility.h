@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,13 @@ public:
     // Waits until the folder's entries (a file just renamed into it) are on the disk.
     static coreStatus FlushFolder(const char* path);
 
+    // Test seam: while set, OpenExternal hands its target to this function instead of the
+    // desktop's opener, so no test ever starts a browser.
+    static void SetExternalOpener(std::function<coreStatus(const char*)> opener);
+
 private:
+    // The platform's opener.
+    static coreStatus OpenExternalSystem(const char* target);
     // Creates one folder (no parents); failures are ignored by MakeFolder.
     static void CreateSingleFolder(const char* path);
 };

@@ -59,7 +59,7 @@ const char* coreUtility::WorkingFolder()
     return buffer;
 }
 
-coreStatus coreUtility::OpenExternal(const char* target)
+coreStatus coreUtility::OpenExternalSystem(const char* target)
 {
     // The target goes to the opener as its single argument, never through a shell.
     char program[] = "xdg-open";

@@ -89,7 +89,7 @@ bool coreLabel::SetText(const char* text, std::uint32_t length)
 
     // Compared after the cut: a text longer than the maximum, set every frame, is one change
     // and not one regeneration per frame.
-    const std::size_t stored = m_maxLength ? std::min(length, m_maxLength) : length;
+    const std::size_t stored = CutLength(text, length, m_maxLength);
     if (m_text.size() == stored && (!stored || std::memcmp(m_text.data(), text, stored) == 0)) return false;
 
     m_text.assign(text ? text : "", stored);
@@ -104,9 +104,19 @@ void coreLabel::SetScale(float scale)
     m_refresh |= CORE_LABEL_REFRESH_SIZE;
 }
 
+std::size_t coreLabel::CutLength(const char* text, std::size_t length, std::uint32_t maxLength)
+{
+    if (!maxLength || length <= maxLength) return length;
+
+    // Texts from the network may hold several bytes per character: never keep half of one.
+    std::size_t cut = maxLength;
+    while (cut > 0u && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
+    return cut;
+}
+
 void coreLabel::CutText()
 {
-    if (m_maxLength && m_text.size() > m_maxLength) m_text.resize(m_maxLength);
+    m_text.resize(CutLength(m_text.data(), m_text.size(), m_maxLength));
 }
 
 void coreLabel::Move()

@@ -44,7 +44,8 @@ public:
     void Reset(bool init) override;
     void Update() override;
 
-    // False when the text is already shown. Texts are cut to the maximum length in bytes.
+    // False when the text is already shown. Texts are cut to the maximum length in bytes, on
+    // a UTF-8 character boundary.
     bool SetText(const char* text);
     bool SetText(const char* text, std::uint32_t length);
     void SetScale(float scale);
@@ -61,6 +62,10 @@ public:
     // The size of the last fully rendered text (with a maximum length: of the reserve text).
     const coreVector2& GetTexturePixelSize() const { return m_texturePixelSize; }
     std::uint8_t GetRefresh() const { return m_refresh; }
+
+    // The bytes of the text kept within the maximum length (0: no limit), without splitting a
+    // UTF-8 character.
+    static std::size_t CutLength(const char* text, std::size_t length, std::uint32_t maxLength);
 
 private:
     // Renders the text into the private texture; false when the font gives no surface.

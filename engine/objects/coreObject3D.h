@@ -48,6 +48,8 @@ public:
     void SetDirection(const coreVector3& direction);
     void SetOrientation(const coreVector3& orientation);
     void DefineModel(const char* name);
+    // A model someone else holds (a private one the owner builds itself).
+    void DefineModel(const coreResourcePtr<coreModel>& model) { m_model = model; }
     void SetCollisionScale(float scale) { m_collisionScale = scale; }
     // Empties the texture, program and model slots.
     void ReleaseResources();

@@ -160,7 +160,7 @@ const char* coreUtility::WorkingFolder()
     return buffer;
 }
 
-coreStatus coreUtility::OpenExternal(const char* target)
+coreStatus coreUtility::OpenExternalSystem(const char* target)
 {
     // The shell's "open" verb starts programs too, so only web addresses and files that are
     // opened with a viewer go there.

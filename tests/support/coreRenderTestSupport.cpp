@@ -151,8 +151,10 @@ coreTestDataFolder::coreTestDataFolder()
 {
     const std::filesystem::path shaders = std::filesystem::path(m_folder.GetPath()) / "data" / "shaders";
     std::filesystem::create_directories(shaders);
+    // The game's global code stays out: it declares the names the engine's test shaders declare
+    // themselves, and the engine's own shaders compile with and without it.
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(std::filesystem::path(VELLUNOR_SOURCE_DIR) / "data" / "shaders"))
-        std::filesystem::copy_file(entry.path(), shaders / entry.path().filename());
+        if (entry.path().filename() != "global.glsl") std::filesystem::copy_file(entry.path(), shaders / entry.path().filename());
     std::filesystem::current_path(m_folder.GetPath());
 }
 

@@ -64,8 +64,9 @@ public:
     coreTestFrameTime& operator=(const coreTestFrameTime&) = delete;
 };
 
-// Makes a folder with the engine's own shaders (all of data/shaders) the current folder for the
-// length of a scope, since the object manager and the widgets open them by relative path.
+// Makes a folder with the engine's own shaders (data/shaders without the game's global code)
+// the current folder for the length of a scope, since the object manager and the widgets open
+// them by relative path.
 class coreTestDataFolder final
 {
 public:

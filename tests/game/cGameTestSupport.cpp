@@ -1,0 +1,104 @@
+// Shared set-up of the game's tests.
+#include "tests/game/cGameTestSupport.h"
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/CoreSystem.h"
+#include "engine/foundation/coreRand.h"
+#include "engine/foundation/CoreInput.h"
+#include "engine/foundation/coreUtility.h"
+#include "engine/objects/coreParticleSystem.h"
+#include "game/Globals.h"
+#include "game/cBackground.h"
+#include "game/cGame.h"
+#include "game/cMenu.h"
+#include "game/cPopupText.h"
+#include "game/cTextList.h"
+
+cGameTest::cGameTest(const std::string& config)
+{
+    coreTestEngine::Options options = coreRenderOptions();
+    options.config += config;
+    m_engine = std::make_unique<coreTestEngine>(options);
+    SeedRandom(1u);
+    g_fTargetSpeed = 1.0f;
+    g_fCurrentSpeed = 1.0f;
+    g_fMusicPitch = 1.0f;
+    g_bPause = false;
+    g_bUpsideDown = false;
+}
+
+cGameTest::~cGameTest()
+{
+    delete Core::Rand;
+    Core::Rand = nullptr;
+    m_engine.reset();
+}
+
+void cGameTest::SeedRandom(std::uint32_t seed)
+{
+    delete Core::Rand;
+    Core::Rand = new coreRand(2048u, seed);
+}
+
+float cGameTest::SetChannelTime(int channel, float time)
+{
+    coreSettleFrameTime(1.0f / 60.0f);
+    return coreSetChannelTime(channel, time, 1.0f / 60.0f);
+}
+
+cGameWorldTest::cGameWorldTest()
+{
+    SetSoundRecorder([this](const sSoundPlay& play) { m_sounds.push_back(play); });
+    coreUtility::SetExternalOpener([this](const char* target)
+    {
+        m_opened.emplace_back(target);
+        return CORE_OK;
+    });
+    InitGameTexts();
+    g_iEarlyFalls = 0;
+    g_pParticleSystem = std::make_unique<coreParticleSystem>(128u);
+    g_pBackground = std::make_unique<cBackground>();
+    g_pMenu = std::make_unique<cMenu>();
+    g_pPopupText = std::make_unique<cPopupText>();
+    coreSettleFrameTime(1.0f / 60.0f);
+}
+
+cGameWorldTest::~cGameWorldTest()
+{
+    g_pGame.reset();
+    g_pPopupText.reset();
+    g_pMenu.reset();
+    g_pBackground.reset();
+    g_pParticleSystem.reset();
+    coreUtility::SetExternalOpener(nullptr);
+    SetSoundRecorder(nullptr);
+}
+
+void cGameWorldTest::Frame(const std::function<void()>& move, float frameTime, std::initializer_list<SDL_Event> events)
+{
+    for (const SDL_Event& event : events) Core::Input->ProcessEvent(event);
+    Core::Input->UpdateButtons();
+    g_pBackground->Move();
+    if (move) move();
+    g_pParticleSystem->Move();
+    g_pPopupText->Move();
+    Core::Input->ClearButtons();
+    coreRunFrame(frameTime);
+}
+
+std::vector<sSoundPlay> cGameWorldTest::Plays(const std::string& name) const
+{
+    std::vector<sSoundPlay> plays;
+    for (const sSoundPlay& play : m_sounds)
+        if (play.name == name) plays.push_back(play);
+    return plays;
+}
+
+SDL_Event cGameWorldTest::Key(SDL_Scancode scancode, bool down)
+{
+    SDL_Event event = {};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    return event;
+}
