@@ -1,6 +1,8 @@
 // Shared set-up of the game's tests.
 #include "tests/game/cGameTestSupport.h"
 
+#include <filesystem>
+
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreRand.h"
@@ -8,6 +10,7 @@
 #include "engine/foundation/coreUtility.h"
 #include "engine/objects/coreParticleSystem.h"
 #include "game/Globals.h"
+#include "game/InitResources.h"
 #include "game/cBackground.h"
 #include "game/cGame.h"
 #include "game/cMenu.h"
@@ -47,7 +50,12 @@ float cGameTest::SetChannelTime(int channel, float time)
 }
 
 cGameWorldTest::cGameWorldTest()
+    : m_previousFolder(std::filesystem::current_path())
 {
+    // The game's own data, registered as the game does it.
+    std::filesystem::current_path(VELLUNOR_GAME_DIR);
+    InitResources();
+
     SetSoundRecorder([this](const sSoundPlay& play) { m_sounds.push_back(play); });
     coreUtility::SetExternalOpener([this](const char* target)
     {
@@ -63,6 +71,11 @@ cGameWorldTest::cGameWorldTest()
     coreSettleFrameTime(1.0f / 60.0f);
 }
 
+void cGameWorldTest::LoadResources()
+{
+    for (int pass = 0; pass < 100; ++pass) Core::ResourceManager->UpdateResources();
+}
+
 cGameWorldTest::~cGameWorldTest()
 {
     g_pGame.reset();
@@ -72,6 +85,7 @@ cGameWorldTest::~cGameWorldTest()
     g_pParticleSystem.reset();
     coreUtility::SetExternalOpener(nullptr);
     SetSoundRecorder(nullptr);
+    std::filesystem::current_path(m_previousFolder);
 }
 
 void cGameWorldTest::Frame(const std::function<void()>& move, float frameTime, std::initializer_list<SDL_Event> events)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -48,6 +49,10 @@ protected:
     std::vector<sSoundPlay> Plays(const std::string& name) const;
 
     static SDL_Event Key(SDL_Scancode scancode, bool down);
+    // Load passes until what is referenced has loaded (models give the objects their radius).
+    static void LoadResources();
+
+    std::filesystem::path m_previousFolder;
 
     std::vector<sSoundPlay> m_sounds;
     std::vector<std::string> m_opened;
