@@ -13,7 +13,7 @@
 #include "engine/graphics/coreShader.h"
 #include "engine/graphics/coreTexture.h"
 
-const std::array<const char*, 12> RESOURCE_MODELS = {
+const std::array<const char*, 13> RESOURCE_MODELS = {
     "default_cube.md5mesh",
     "default_square.md5mesh",
     "drink_blue.md5mesh",
@@ -26,9 +26,11 @@ const std::array<const char*, 12> RESOURCE_MODELS = {
     "drink_sunrise_straw.md5mesh",
     "ray.md5mesh",
     "rock.md5mesh",
+    // The bear of the fifth drink kind, complete though no game places one.
+    "bear.md5mesh",
 };
 
-const std::array<const char*, 42> RESOURCE_TEXTURES = {
+const std::array<const char*, 43> RESOURCE_TEXTURES = {
     "background.png",
     "background_norm.png",
     "button_full_score.png",
@@ -71,6 +73,7 @@ const std::array<const char*, 42> RESOURCE_TEXTURES = {
     "rock.png",
     "trophy_1.png",
     "trophy_2.png",
+    "bear.png",
 };
 
 const std::array<cShaderEntry, 29> RESOURCE_SHADERS = {{

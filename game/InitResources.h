@@ -27,8 +27,8 @@ struct cProgramEntry final
 
 // The registered names in registration order. Models, textures, sounds and the font are files
 // of the same name in "data/models/", "data/textures/", "data/sounds/" and "data/fonts/".
-extern const std::array<const char*, 12> RESOURCE_MODELS;
-extern const std::array<const char*, 42> RESOURCE_TEXTURES;
+extern const std::array<const char*, 13> RESOURCE_MODELS;
+extern const std::array<const char*, 43> RESOURCE_TEXTURES;
 extern const std::array<cShaderEntry, 29> RESOURCE_SHADERS;
 extern const std::array<const char*, 9> RESOURCE_SOUNDS;
 extern const std::array<const char*, 1> RESOURCE_FONTS;
