@@ -317,6 +317,7 @@ TEST_F(gjScoreTest, SubmissionArgumentsAndUser)
     m_service.SetReply("/users/", gjStandInService::Script{"", 0, gjStandInService::Action::Hang});
     ASSERT_EQ(m_api->SendLogin(false, "Rock Star", "t+k", true, nullptr), GJ_OK);
     ASSERT_EQ(m_api->Users()->FindCached("Rock Star", nullptr), GJ_NO_DATA);
+    ASSERT_TRUE(Pump(m_api.get(), [&] { return m_service.Requests("/users/").size() == 1u; }));   // the login's own fetch, left hanging
     m_service.ClearRequests();
     EXPECT_EQ(Submit("10 Points", 10), GJ_OK);
     ASSERT_TRUE(Pump(m_api.get(), [&] { return m_submitted.m_results.size() == 1u; }));
