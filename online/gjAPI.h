@@ -41,6 +41,16 @@ using gjDataItemMap = std::map<std::string, gjDataItem*>;
 // requests run inside Update, or at once inside a fetch that the cache serves; every object
 // bound as an output must live until the client is deleted, since the deletion finishes what is
 // still pending.
+//
+// Calls that never block, for use inside frames: Update, SetSessionActive, Open/Ping/
+// CloseSession, Logout, non-blocking SendLogin; gjInterTrophy::FindTrophy, AchieveTrophy,
+// ReadCache and non-blocking FetchTrophies; gjInterScore::FindScoreTable, SubmitScore by table
+// id, ReadCache and non-blocking FetchScoreTables; gjScoreTable::FetchScores and SubmitScore when
+// not blocking; gjTrophy::Achieve when not blocking; gjInterUser::FetchUser without an out.
+// Calls that may block for seconds (waiting for pending requests, then a transfer of up to 13 s):
+// GetTrophy, GetScoreTable, gjInterUser::GetUser and GetLoggedInUser, every fetch given an out
+// (list, map or user), every request made with the blocking flag, and the client's deletion
+// (it drains for 2 to 3 s).
 class gjAPI final
 {
 public:
