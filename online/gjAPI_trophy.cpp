@@ -81,8 +81,9 @@ int gjAPI::gjInterTrophy::AchieveTrophy(int id, std::unique_ptr<gjNetwork::sOutp
     // joins the fetch on its way), and is sent when the list knows the id.
     const int fetched = FetchTrophies(0, nullptr, m_api, &gjAPI::IgnoreOutput, nullptr);
     if (fetched == GJ_NO_USER) return GJ_NO_USER;
-    // Served from the cache (the state did not ask for a fetch): the list is known and lacks it.
-    const bool sent = fetched == GJ_OK && m_cacheState == GJ_TROPHY_CACHE_FETCH;
+    // Served from the cache (the state did not ask for a fetch and trophies are cached): the
+    // list is known and lacks it. Otherwise a fetch is on its way.
+    const bool sent = fetched == GJ_OK && (m_cacheState == GJ_TROPHY_CACHE_FETCH || m_trophies.size() < 2u);
     if (!sent)
     {
         LogClientError("API Error: trophy <" + IntToText(id) + "> is not known, award not sent");
