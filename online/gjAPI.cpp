@@ -22,6 +22,7 @@ gjAPI::gjAPI(int gameId, const std::string& privateKey, gjConnection connection)
 , m_privateKey(privateKey)
 , m_nextPingTime(0)
 , m_sessionActive(false)
+, m_sessionOpen(false)
 , m_connected(false)
 , m_gameIdText(IntToText(gameId))
 {
@@ -82,7 +83,11 @@ void gjAPI::Update()
         if (now >= m_nextPingTime)
         {
             m_nextPingTime = now + GJ_PING_INTERVAL;
-            PingSession(m_sessionActive);
+            // A session the service never opened cannot be pinged: the open is tried again.
+            if (m_sessionOpen)
+                PingSession(m_sessionActive);
+            else
+                SendSessionRequest(GJ_SESSION_OPEN);
         }
     }
 }
@@ -90,7 +95,8 @@ void gjAPI::Update()
 int gjAPI::OpenSession()
 {
     if (!m_connected) return GJ_NO_USER;
-    if (SendSessionRequest("/sessions/open/?game_id=" + m_gameIdText + UserQuery()) != GJ_OK) return GJ_API_FAILED;
+    m_sessionOpen = false;
+    if (SendSessionRequest(GJ_SESSION_OPEN) != GJ_OK) return GJ_API_FAILED;
 
     m_sessionActive = true;
     m_nextPingTime = m_network->Now() + GJ_PING_INTERVAL;
@@ -100,15 +106,16 @@ int gjAPI::OpenSession()
 int gjAPI::PingSession(bool active)
 {
     if (!m_connected) return GJ_NO_USER;
-    return SendSessionRequest("/sessions/ping/?game_id=" + m_gameIdText + UserQuery() + "&status=" + (active ? "active" : "idle"));
+    return SendSessionRequest(active ? GJ_SESSION_PING_ACTIVE : GJ_SESSION_PING_IDLE);
 }
 
 int gjAPI::CloseSession()
 {
     if (!m_connected) return GJ_NO_USER;
-    if (SendSessionRequest("/sessions/close/?game_id=" + m_gameIdText + UserQuery()) != GJ_OK) return GJ_API_FAILED;
+    if (SendSessionRequest(GJ_SESSION_CLOSE) != GJ_OK) return GJ_API_FAILED;
 
     m_nextPingTime = 0;
+    m_sessionOpen = false;
     return GJ_OK;
 }
 
@@ -122,6 +129,7 @@ int gjAPI::Logout()
 
     ForgetUser();
     m_connected = false;
+    m_sessionOpen = false;
     return GJ_OK;
 }
 
@@ -140,8 +148,17 @@ int gjAPI::SendLogin(bool openSession, const std::string& name, const std::strin
     m_escapedUserName = EscapeUrlText(name);
     m_escapedUserToken = EscapeUrlText(token);
 
-    return m_network->SendAndProcess<gjAPI, int>("/users/auth/?game_id=" + m_gameIdText + UserQuery(), blocking, this, &gjAPI::ProcessLogin, FlagData(openSession), nullptr,
-                                                 std::move(output));
+    const std::string request = "/users/auth/?game_id=" + m_gameIdText + UserQuery();
+    if (!blocking) return m_network->SendAndProcess<gjAPI, int>(request, false, this, &gjAPI::ProcessLogin, FlagData(openSession), nullptr, std::move(output));
+
+    // A service that cannot be reached is no refusal of the credentials.
+    std::string reply;
+    if (m_network->SendApiRequest<gjAPI, int>(request, &reply, this, &gjAPI::ProcessLogin, FlagData(openSession), nullptr) != GJ_OK)
+    {
+        ForgetUser();
+        return GJ_NO_NETWORK;
+    }
+    return ProcessLogin(reply, FlagData(openSession), nullptr);
 }
 
 int gjAPI::ProcessLogin(const std::string& reply, void* processorData, int* out)
@@ -160,9 +177,11 @@ int gjAPI::ProcessLogin(const std::string& reply, void* processorData, int* out)
     {
         LogClientError("API Error: could not authenticate user <" + m_userName + ">");
         ForgetUser();
-        // Only an explicit refusal means wrong credentials; anything else means no usable
-        // answer. The parser always leaves a first item to look at.
-        result = (items.front().Get("success") == "false") ? GJ_API_FAILED : GJ_NO_NETWORK;
+        // Only an explicit refusal of the credentials means wrong credentials; anything else
+        // means no usable answer, and a refused signature is the build's fault, logged by the
+        // parser. The parser always leaves a first item to look at.
+        const bool refused = items.front().Get("success") == "false" && !IsSignatureRefusal(items.front());
+        result = refused ? GJ_API_FAILED : GJ_NO_NETWORK;
     }
 
     if (!out) return result;
@@ -170,9 +189,29 @@ int gjAPI::ProcessLogin(const std::string& reply, void* processorData, int* out)
     return GJ_OK;
 }
 
-int gjAPI::ProcessSession(const std::string& reply, void*, std::string* out)
+int gjAPI::ProcessSession(const std::string& reply, void* processorData, std::string* out)
 {
     if (out) *out = reply;
+
+    const int kind = static_cast<int>(reinterpret_cast<std::uintptr_t>(processorData));
+    std::vector<gjRecord> items;
+    const int parsed = ParseKeyValueLines(reply, &items);
+    // A reply that arrives after a logout or a close concerns no session of this client.
+    if (!m_connected || !m_nextPingTime || kind == GJ_SESSION_CLOSE) return GJ_OK;
+
+    if (parsed == GJ_OK)
+    {
+        if (kind == GJ_SESSION_OPEN) m_sessionOpen = true;
+        return GJ_OK;
+    }
+    LogClientError("API Error: session request failed <" + RequestPath(SessionRequest(kind)) + ">");
+
+    // The service closes sessions it has not heard of for a while: open a new one at once. A
+    // failed open is tried again at the next ping time.
+    if (kind == GJ_SESSION_OPEN)
+        m_sessionOpen = false;
+    else if (items.front().Get("message").find("Could not find an open session") != std::string::npos)
+        OpenSession();
     return GJ_OK;
 }
 
@@ -181,9 +220,22 @@ std::string gjAPI::UserQuery() const
     return "&username=" + m_escapedUserName + "&user_token=" + m_escapedUserToken;
 }
 
-int gjAPI::SendSessionRequest(const std::string& request)
+std::string gjAPI::SessionRequest(int kind) const
 {
-    return m_network->SendAndProcess<gjAPI, std::string>(request, false, this, &gjAPI::ProcessSession, nullptr, nullptr,
+    const std::string common = "?game_id=" + m_gameIdText + UserQuery();
+    switch (kind)
+    {
+    case GJ_SESSION_OPEN: return "/sessions/open/" + common;
+    case GJ_SESSION_PING_ACTIVE: return "/sessions/ping/" + common + "&status=active";
+    case GJ_SESSION_PING_IDLE: return "/sessions/ping/" + common + "&status=idle";
+    default: return "/sessions/close/" + common;
+    }
+}
+
+int gjAPI::SendSessionRequest(int kind)
+{
+    void* data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(kind));
+    return m_network->SendAndProcess<gjAPI, std::string>(SessionRequest(kind), false, this, &gjAPI::ProcessSession, data, nullptr,
                                                          gjNetwork::MakeOutput<std::string>(this, &gjAPI::IgnoreOutput, nullptr));
 }
 

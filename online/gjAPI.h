@@ -19,6 +19,12 @@
 // Seconds between two pings of an open session.
 constexpr int GJ_PING_INTERVAL = 30;
 
+// The session requests; the kind rides in the processor data.
+constexpr int GJ_SESSION_OPEN = 0;
+constexpr int GJ_SESSION_PING_ACTIVE = 1;
+constexpr int GJ_SESSION_PING_IDLE = 2;
+constexpr int GJ_SESSION_CLOSE = 3;
+
 // States of the trophy cache.
 constexpr int GJ_TROPHY_CACHE_FETCH = 0;     // fetch from the service at the next chance
 constexpr int GJ_TROPHY_CACHE_ONLY = 1;      // read from the cache file, or kept after a logout
@@ -35,6 +41,16 @@ using gjDataItemMap = std::map<std::string, gjDataItem*>;
 // requests run inside Update, or at once inside a fetch that the cache serves; every object
 // bound as an output must live until the client is deleted, since the deletion finishes what is
 // still pending.
+//
+// Calls that never block, for use inside frames: Update, SetSessionActive, Open/Ping/
+// CloseSession, Logout, non-blocking SendLogin; gjInterTrophy::FindTrophy, AchieveTrophy,
+// ReadCache and non-blocking FetchTrophies; gjInterScore::FindScoreTable, SubmitScore by table
+// id, ReadCache and non-blocking FetchScoreTables; gjScoreTable::FetchScores and SubmitScore when
+// not blocking; gjTrophy::Achieve when not blocking; gjInterUser::FetchUser without an out.
+// Calls that may block for seconds (waiting for pending requests, then a transfer of up to 13 s):
+// GetTrophy, GetScoreTable, gjInterUser::GetUser and GetLoggedInUser, every fetch given an out
+// (list, map or user), every request made with the blocking flag, and the client's deletion
+// (it drains for 2 to 3 s).
 class gjAPI final
 {
 public:
@@ -70,7 +86,8 @@ public:
     // GJ_WRONG_STATE while a user is connected; GJ_BAD_ARGUMENT for an empty name or token
     // (non-blocking: the output receives it at once). Non-blocking: GJ_OK, and the output gets
     // the login's code once the reply is in: GJ_OK, GJ_API_FAILED refused, GJ_NO_NETWORK no
-    // readable answer. Blocking: that code.
+    // readable answer. Blocking: that code, also GJ_NO_NETWORK when the service cannot be
+    // reached. Blocking waits up to the transfer limit (10 s); the game uses the other form.
     template <typename O>
     int SendLogin(bool openSession, const std::string& name, const std::string& token, bool blocking, O* object, void (O::*member)(const int&, void*), void* data)
     {
@@ -79,8 +96,11 @@ public:
     int SendLogin(bool openSession, const std::string& name, const std::string& token, bool blocking, std::unique_ptr<gjNetwork::sOutput<int>> output = nullptr);
 
     // The processor data is the open-session flag (non-null when set). With an out, the login's
-    // code goes there and GJ_OK comes back, so that the outputs receive it.
+    // code goes there and GJ_OK comes back, so that the outputs receive it. A refused signature
+    // (the build's private key) gives GJ_NO_NETWORK: it is no fault of the credentials.
     int ProcessLogin(const std::string& reply, void* processorData, int* out);
+    // The processor data is the request's kind (GJ_SESSION_*). Failures are logged; a session the
+    // service lost is opened again at once, a failed open at the next ping time.
     int ProcessSession(const std::string& reply, void* processorData, std::string* out);
 
     // Outputs for the client's own prefetches, whose results only fill the caches.
@@ -110,10 +130,13 @@ public:
     std::string UserQuery() const;
     // 0 while no session is open.
     std::int64_t NextPingTime() const { return m_nextPingTime; }
+    // The service confirmed the session's open.
+    bool IsSessionOpen() const { return m_sessionOpen; }
     bool IsSessionActive() const { return m_sessionActive; }
 
 private:
-    int SendSessionRequest(const std::string& request);
+    std::string SessionRequest(int kind) const;
+    int SendSessionRequest(int kind);
     void ForgetUser();
 
     int m_gameId;
@@ -122,6 +145,7 @@ private:
     std::string m_userToken;
     std::int64_t m_nextPingTime;
     bool m_sessionActive;
+    bool m_sessionOpen;   // the service confirmed the open
     bool m_connected;
 
     std::unique_ptr<gjInterUser> m_users;
@@ -200,8 +224,25 @@ public:
     gjInterTrophy& operator=(const gjInterTrophy&) = delete;
 
     // Never none. While fewer than two trophies are cached it may block: it waits up to 2 s for
-    // pending requests and then fetches the trophies blocking.
+    // pending requests and then fetches the trophies blocking. Frames use FindTrophy.
     gjTrophy* GetTrophy(int id);
+
+    // Never blocks: the cached trophy, or none while the id is not known (also for id 0). While
+    // nothing is cached it starts a non-blocking fetch of the trophies, so a later call may find
+    // the trophy.
+    gjTrophy* FindTrophy(int id);
+
+    // Never blocks: awards a trophy by id without blocking. A cached trophy is awarded at once
+    // (as gjTrophy::Achieve). Otherwise the trophies are fetched first and the award follows when
+    // the list knows the id: GJ_OK then means "on its way" and the output receives the trophy
+    // once the service confirmed it; an id the list does not hold is logged and never marked.
+    // GJ_NO_USER while logged out with nothing cached, GJ_BAD_ARGUMENT for id 0.
+    template <typename O>
+    int AchieveTrophy(int id, O* object, void (O::*member)(gjTrophy* const&, void*), void* data)
+    {
+        return AchieveTrophy(id, gjNetwork::MakeOutput<gjTrophy*>(object, member, data));
+    }
+    int AchieveTrophy(int id, std::unique_ptr<gjNetwork::sOutput<gjTrophy*>> output = nullptr);
 
     // Achieved filter: above 0 achieved only, below 0 unachieved only, 0 all. Blocking when a
     // list is given; served from the cache once fetched in this login, or while logged out after
@@ -234,10 +275,20 @@ public:
     int GetCacheState() const { return m_cacheState; }
 
 private:
+    // An award asked for by id before the trophies were known.
+    struct gjWaitingAward
+    {
+        int m_id;
+        std::unique_ptr<gjNetwork::sOutput<gjTrophy*>> m_output;
+    };
+
     void ApplyLists();
     void RemoveTrophy(int id);
+    // Sends the waiting awards whose ids are known now; the others are logged and dropped.
+    void SendWaitingAwards();
 
     std::map<int, std::unique_ptr<gjTrophy>> m_trophies;
+    std::vector<gjWaitingAward> m_waitingAwards;
     int m_cacheState;
     std::vector<int> m_sortOrder;
     std::vector<int> m_secretList;
@@ -258,7 +309,25 @@ public:
 
     // Never none; id 0 is the primary table. While fewer than two tables are cached it may
     // block: it waits up to 2 s for pending requests and then fetches the tables blocking.
+    // Frames use FindScoreTable.
     gjScoreTable* GetScoreTable(int id);
+
+    // Never blocks: the cached table (id 0: the primary one), or none while it is not known.
+    // While no table is cached it starts a non-blocking fetch of the tables.
+    gjScoreTable* FindScoreTable(int id);
+
+    // Never blocks: submits a score to a table by id (0: the primary table) without blocking,
+    // as gjScoreTable::SubmitScore. While the tables are not known they are fetched first and the
+    // score follows when they are in (GJ_OK: on its way); a table the service does not list is
+    // logged and gets nothing (GJ_NO_DATA at once when the tables are known already).
+    template <typename O>
+    int SubmitScore(int tableId, const std::string& score, int sort, const std::string& extraData, const std::string& guestName, O* object,
+                    void (O::*member)(gjScore* const&, void*), void* data)
+    {
+        return SubmitScore(tableId, score, sort, extraData, guestName, gjNetwork::MakeOutput<gjScore*>(object, member, data));
+    }
+    int SubmitScore(int tableId, const std::string& score, int sort, const std::string& extraData, const std::string& guestName,
+                    std::unique_ptr<gjNetwork::sOutput<gjScore*>> output = nullptr);
 
     // Blocking when a map is given (it first waits up to 1 s for pending requests). Served from
     // the cache once any table is cached.
@@ -279,7 +348,22 @@ public:
     void ClearCache();
 
 private:
+    // A score asked for by table id before the tables were known.
+    struct gjWaitingScore
+    {
+        int m_tableId;
+        std::string m_score;
+        int m_sort;
+        std::string m_extraData;
+        std::string m_guestName;
+        std::unique_ptr<gjNetwork::sOutput<gjScore*>> m_output;
+    };
+
+    // Sends the waiting scores whose tables are known now; the others are logged and dropped.
+    void SendWaitingScores();
+
     std::map<int, std::unique_ptr<gjScoreTable>> m_tables;
+    std::vector<gjWaitingScore> m_waitingScores;
     gjAPI* m_api;
     gjNetwork* m_network;
 };

@@ -1,6 +1,7 @@
 // The client's score-table cache and the "/scores/tables/" reply.
 #include "online/gjAPI.h"
 
+#include "online/gjErrorLog.h"
 #include "online/gjReply.h"
 #include "online/gjText.h"
 
@@ -31,6 +32,52 @@ gjScoreTable* gjAPI::gjInterScore::GetScoreTable(int id)
     if (id == 0) return gjScoreTable::GetPrimary() ? gjScoreTable::GetPrimary() : m_tables[0].get();
     const auto found = m_tables.find(id);
     return (found != m_tables.end()) ? found->second.get() : m_tables[0].get();
+}
+
+gjScoreTable* gjAPI::gjInterScore::FindScoreTable(int id)
+{
+    if (m_tables.size() < 2u) FetchScoreTables(nullptr, m_api, &gjAPI::IgnoreOutput, nullptr);
+    if (id == 0) return (m_tables.size() > 1u) ? gjScoreTable::GetPrimary() : nullptr;
+    const auto found = m_tables.find(id);
+    return (found != m_tables.end() && id != 0) ? found->second.get() : nullptr;
+}
+
+int gjAPI::gjInterScore::SubmitScore(int tableId, const std::string& score, int sort, const std::string& extraData, const std::string& guestName,
+                                      std::unique_ptr<gjNetwork::sOutput<gjScore*>> output)
+{
+    if (score.empty() || sort == 0) return GJ_BAD_ARGUMENT;
+    if (m_tables.size() > 1u)
+    {
+        gjScoreTable* table = FindScoreTable(tableId);
+        if (table) return table->SubmitScore(score, sort, extraData, guestName, false, std::move(output));
+        LogClientError("API Error: score table <" + IntToText(tableId) + "> is not known, score not sent");
+        return GJ_NO_DATA;
+    }
+
+    // The tables are not known yet: the score waits for them, and is sent when they are in.
+    if (FetchScoreTables(nullptr, m_api, &gjAPI::IgnoreOutput, nullptr) != GJ_OK)
+    {
+        LogClientError("API Error: score table <" + IntToText(tableId) + "> is not known, score not sent");
+        return GJ_API_FAILED;
+    }
+    m_waitingScores.push_back({tableId, score, sort, extraData, guestName, std::move(output)});
+    return GJ_OK;
+}
+
+void gjAPI::gjInterScore::SendWaitingScores()
+{
+    std::vector<gjWaitingScore> waiting;
+    waiting.swap(m_waitingScores);
+    for (gjWaitingScore& entry : waiting)
+    {
+        gjScoreTable* table = (m_tables.size() > 1u) ? FindScoreTable(entry.m_tableId) : nullptr;
+        if (!table)
+        {
+            LogClientError("API Error: score table <" + IntToText(entry.m_tableId) + "> is not known, score not sent");
+            continue;
+        }
+        table->SubmitScore(entry.m_score, entry.m_sort, entry.m_extraData, entry.m_guestName, false, std::move(entry.m_output));
+    }
 }
 
 int gjAPI::gjInterScore::FetchScoreTables(gjScoreTableMap* out, std::unique_ptr<gjNetwork::sOutput<gjScoreTableMap>> output)
@@ -76,7 +123,11 @@ int gjAPI::gjInterScore::CopyFromCache(gjScoreTableMap* out)
 int gjAPI::gjInterScore::ProcessScoreTables(const std::string& reply, void*, gjScoreTableMap* out)
 {
     std::vector<gjRecord> items;
-    if (ParseProcessorReply(reply, &items, "API Error: could not parse score tables") != GJ_OK) return GJ_API_FAILED;
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse score tables") != GJ_OK)
+    {
+        SendWaitingScores();
+        return GJ_API_FAILED;
+    }
 
     // Tables are built only for new ids, so a discarded copy never claims the primary mark.
     for (const gjRecord& item : items)
@@ -84,6 +135,7 @@ int gjAPI::gjInterScore::ProcessScoreTables(const std::string& reply, void*, gjS
         auto& cached = m_tables[TextToInt(item.Get("id"))];
         if (!cached) cached = std::make_unique<gjScoreTable>(item, m_api);
     }
+    SendWaitingScores();
 
     if (m_tables.size() < 2u) return GJ_NO_DATA;
     if (out) CopyFromCache(out);

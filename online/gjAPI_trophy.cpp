@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "online/gjErrorLog.h"
 #include "online/gjFiles.h"
 #include "online/gjReply.h"
+#include "online/gjText.h"
 
 namespace
 {
@@ -60,6 +62,52 @@ gjTrophy* gjAPI::gjInterTrophy::GetTrophy(int id)
 
     const auto found = m_trophies.find(id);
     return (found != m_trophies.end()) ? found->second.get() : m_trophies[0].get();
+}
+
+gjTrophy* gjAPI::gjInterTrophy::FindTrophy(int id)
+{
+    if (m_trophies.size() < 2u) FetchTrophies(0, nullptr, m_api, &gjAPI::IgnoreOutput, nullptr);
+    const auto found = m_trophies.find(id);
+    return (id != 0 && found != m_trophies.end()) ? found->second.get() : nullptr;
+}
+
+int gjAPI::gjInterTrophy::AchieveTrophy(int id, std::unique_ptr<gjNetwork::sOutput<gjTrophy*>> output)
+{
+    if (id == 0) return GJ_BAD_ARGUMENT;
+    const auto found = m_trophies.find(id);
+    if (found != m_trophies.end()) return found->second->Achieve(false, std::move(output));
+
+    // The trophies are not known yet: the award waits for the list, which is fetched now (or
+    // joins the fetch on its way), and is sent when the list knows the id.
+    const int fetched = FetchTrophies(0, nullptr, m_api, &gjAPI::IgnoreOutput, nullptr);
+    if (fetched == GJ_NO_USER) return GJ_NO_USER;
+    // Served from the cache (the state did not ask for a fetch and trophies are cached): the
+    // list is known and lacks it. Otherwise a fetch is on its way.
+    const bool sent = fetched == GJ_OK && (m_cacheState == GJ_TROPHY_CACHE_FETCH || m_trophies.size() < 2u);
+    if (!sent)
+    {
+        LogClientError("API Error: trophy <" + IntToText(id) + "> is not known, award not sent");
+        return (fetched != GJ_OK) ? GJ_API_FAILED : GJ_NO_DATA;
+    }
+    m_waitingAwards.push_back({id, std::move(output)});
+    return GJ_OK;
+}
+
+void gjAPI::gjInterTrophy::SendWaitingAwards()
+{
+    // Taken out first: an award that fails at once may log, but nothing here runs twice.
+    std::vector<gjWaitingAward> waiting;
+    waiting.swap(m_waitingAwards);
+    for (gjWaitingAward& award : waiting)
+    {
+        const auto found = m_trophies.find(award.m_id);
+        if (found == m_trophies.end())
+        {
+            LogClientError("API Error: trophy <" + IntToText(award.m_id) + "> is not known, award not sent");
+            continue;
+        }
+        found->second->Achieve(false, std::move(award.m_output));
+    }
 }
 
 int gjAPI::gjInterTrophy::FetchTrophies(int achieved, gjTrophyList* out, std::unique_ptr<gjNetwork::sOutput<gjTrophyList>> output)
@@ -119,7 +167,11 @@ int gjAPI::gjInterTrophy::CopyFromCache(int achieved, gjTrophyList* out)
 int gjAPI::gjInterTrophy::ProcessTrophies(const std::string& reply, void* processorData, gjTrophyList* out)
 {
     std::vector<gjRecord> items;
-    if (ParseProcessorReply(reply, &items, "API Error: could not parse trophies") != GJ_OK) return GJ_API_FAILED;
+    if (ParseProcessorReply(reply, &items, "API Error: could not parse trophies") != GJ_OK)
+    {
+        SendWaitingAwards();
+        return GJ_API_FAILED;
+    }
 
     SaveCacheFile(reply);
     if (m_cacheState == GJ_TROPHY_CACHE_FETCH) m_cacheState = GJ_TROPHY_CACHE_FETCHED;
@@ -138,6 +190,7 @@ int gjAPI::gjInterTrophy::ProcessTrophies(const std::string& reply, void* proces
             cached = std::move(trophy);
     }
     ApplyLists();
+    SendWaitingAwards();
 
     if (m_trophies.size() < 2u) return GJ_NO_DATA;
     if (out) CopyFromCache(static_cast<int>(reinterpret_cast<std::intptr_t>(processorData)), out);
@@ -183,12 +236,15 @@ void gjAPI::gjInterTrophy::SaveCacheFile(const std::string& reply)
 {
     if (m_cacheState != GJ_TROPHY_CACHE_FETCH) return;
 
-    std::FILE* file = std::fopen(GJ_CACHE_FILE, "wb");
+    // Written beside the file and renamed over it, so that a cut-short write never leaves a
+    // half file in its place.
+    const std::string temporary = std::string(GJ_CACHE_FILE) + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return;
-    std::fputs(GJ_CACHE_HEADER, file);
-    std::fputc('\n', file);
-    std::fwrite(reply.data(), 1u, reply.size(), file);
-    std::fclose(file);
+    bool written = std::fputs(GJ_CACHE_HEADER, file) >= 0 && std::fputc('\n', file) != EOF && std::fwrite(reply.data(), 1u, reply.size(), file) == reply.size();
+    written = (std::fflush(file) == 0) && written;
+    written = (std::fclose(file) == 0) && written;
+    if (!written || std::rename(temporary.c_str(), GJ_CACHE_FILE) != 0) std::remove(temporary.c_str());
 }
 
 void gjAPI::gjInterTrophy::LoadCacheFile()
@@ -201,9 +257,12 @@ void gjAPI::gjInterTrophy::LoadCacheFile()
     const std::string reply = ExtractCachedReply(text);
     if (reply.empty()) return;
 
-    // Nobody is connected yet, so the trophies come back without achieved texts.
+    // Nobody is connected yet, so the trophies come back without achieved texts. The state is
+    // set first so that the reply is not written back; a file without trophies (a refused
+    // reply, an empty list, garbage) leaves nothing cached, and the trophies are fetched.
     m_cacheState = GJ_TROPHY_CACHE_ONLY;
     ProcessTrophies(reply, nullptr, nullptr);
+    if (m_trophies.size() < 2u) m_cacheState = GJ_TROPHY_CACHE_FETCH;
 }
 
 void gjAPI::gjInterTrophy::ApplyLists()

@@ -45,18 +45,53 @@ bool PrepareCurl()
     return s_global.IsReady();
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0u, prefix.size()) == prefix;
-}
-
-// The user token travels in the URL, so it may only go encrypted, or to this machine itself.
+// The user token travels in the URL, so it may only go encrypted, or to this machine itself. The
+// root is parsed rather than matched by prefix: "http://127.0.0.1:1@elsewhere" names the host
+// "elsewhere" with a user part, and no user part is accepted at all.
 bool IsAllowedUrl(std::string_view url)
 {
-    if (StartsWith(url, "https://")) return true;
-    for (const std::string_view loopback : {"http://127.0.0.1", "http://localhost", "http://[::1]"})
+    const std::size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos) return false;
+    const std::string_view scheme = url.substr(0u, schemeEnd);
+    if (scheme != "http" && scheme != "https") return false;
+
+    const std::string_view rest = url.substr(schemeEnd + 3u);
+    const std::string_view authority = rest.substr(0u, rest.find_first_of("/?#"));
+    if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
+
+    std::string_view host = authority;
+    std::string_view port;
+    if (authority.front() == '[')
     {
-        if (StartsWith(url, loopback) && (url.size() == loopback.size() || std::string_view(":/?").find(url[loopback.size()]) != std::string_view::npos)) return true;
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        host = authority.substr(0u, close + 1u);
+        const std::string_view after = authority.substr(close + 1u);
+        if (!after.empty() && after.front() != ':') return false;
+        if (!after.empty()) port = after.substr(1u);
+    }
+    else
+    {
+        const std::size_t colon = authority.find(':');
+        host = authority.substr(0u, colon);
+        if (colon != std::string_view::npos) port = authority.substr(colon + 1u);
+    }
+    if (host.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
+
+    if (scheme == "https") return true;
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+// Requests that change something at the service. libcurl re-sends a request on its own when a
+// reused connection turns out dead after the request went out, and the service may have read
+// (and stored) it by then, so these always go on a fresh connection that nothing reuses.
+bool HasSideEffect(std::string_view key, bool post)
+{
+    if (post) return true;
+    const std::string_view path = key.substr(0u, key.find('?'));
+    for (const std::string_view changing : {"/scores/add/", "/trophies/add-achieved/", "/data-store/set/", "/data-store/update/", "/data-store/remove/"})
+    {
+        if (path.size() >= changing.size() && path.substr(path.size() - changing.size()) == changing) return true;
     }
     return false;
 }
@@ -72,7 +107,8 @@ CURLM* Multi(void* handle)
 }
 
 gjNetwork::gjCall::gjCall(std::string key)
-: m_easyHandle(nullptr)
+: m_httpStatus(0)
+, m_easyHandle(nullptr)
 , m_form(nullptr)
 , m_key(std::move(key))
 {
@@ -89,8 +125,12 @@ gjNetwork::gjNetwork(gjAPI* api, gjConnection connection)
 , m_api(api)
 , m_connection(std::move(connection))
 , m_closed(false)
+, m_lastHttpStatus(0)
 {
     m_calls.reserve(16u);
+    // "https://host/" and "https://host" name the same root, and the signature must cover the
+    // URL exactly as it is sent, so the root is written one way only.
+    while (!m_connection.m_serviceRoot.empty() && m_connection.m_serviceRoot.back() == '/') m_connection.m_serviceRoot.pop_back();
 }
 
 gjNetwork::~gjNetwork()
@@ -129,6 +169,10 @@ int gjNetwork::Update()
             {
                 LogClientError("Network Error: sending non-blocking request failed <" + RemoveUserToken(call->GetKey()) + ">");
                 LogClientError(std::string("Network Error: ") + curl_easy_strerror(code));
+            }
+            else
+            {
+                call->m_httpStatus = ReadHttpStatus(easy, call->GetKey());
             }
             call->Finish(code == CURLE_OK);
             call->m_easyHandle = nullptr;
@@ -247,6 +291,8 @@ int gjNetwork::PrepareTransfer(const std::string& request, const std::string& ke
         curl_easy_setopt(easy, CURLOPT_MIMEPOST, *form);
     }
 
+    // The service's default format may be another one; the client reads key-value pairs only.
+    if (url.find("format=") == std::string::npos) url += (url.find('?') == std::string::npos ? "?format=keypair" : "&format=keypair");
     // The signature covers exactly the URL that is sent in front of it, with the private key.
     url += "&signature=" + ComputeMd5Hex(url + privateKey);
 
@@ -265,6 +311,11 @@ int gjNetwork::PrepareTransfer(const std::string& request, const std::string& ke
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     // Signals would reach the game's own handlers; timeouts then rely on the threaded resolver.
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    if (HasSideEffect(key, post))
+    {
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    }
 
     *easyHandle = easy;
     return GJ_OK;
@@ -278,6 +329,7 @@ int gjNetwork::SendBlockingRequest(const std::string& request, const std::string
     if (prepared != GJ_OK) return prepared;
 
     const CURLcode code = curl_easy_perform(Easy(easy));
+    m_lastHttpStatus = (code == CURLE_OK) ? ReadHttpStatus(easy, key) : 0;
     curl_easy_cleanup(Easy(easy));
     curl_mime_free(form);
 
@@ -306,6 +358,14 @@ int gjNetwork::StartCall(const std::string& request, std::unique_ptr<gjCall> cal
     return GJ_OK;
 }
 
+long gjNetwork::ReadHttpStatus(void* easy, const std::string& key)
+{
+    long status = 0;
+    curl_easy_getinfo(Easy(easy), CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300) LogClientError("Network Error: request <" + RequestPath(key) + "> answered with HTTP status " + std::to_string(status));
+    return status;
+}
+
 std::string gjNetwork::RequestKey(const std::string& request)
 {
     return request.substr(0u, request.find(GJ_POST_MARKER));
@@ -320,6 +380,16 @@ std::size_t AppendResponse(char* data, std::size_t size, std::size_t count, void
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* file)
 {
     return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
+}
+
+std::string RequestPath(const std::string& request)
+{
+    return request.substr(0u, request.find('?'));
+}
+
+void LogUnusableReply(const std::string& request, long httpStatus)
+{
+    LogClientError("API Error: no usable reply to <" + RequestPath(request) + "> (HTTP status " + std::to_string(httpStatus) + ")");
 }
 
 std::string RemoveUserToken(const std::string& request)

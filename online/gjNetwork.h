@@ -38,6 +38,16 @@ struct gjConnection
     std::function<std::int64_t()> m_clock;
 };
 
+// The request's path without its query, fit for any log line.
+std::string RequestPath(const std::string& request);
+// A processor result that means the reply could not be used (refused, garbage, cut short).
+inline bool IsUnusableReply(int result)
+{
+    return result == GJ_API_FAILED || result == GJ_BAD_ARGUMENT;
+}
+// Logs a reply that arrived but could not be used, with the request's path and HTTP status.
+void LogUnusableReply(const std::string& request, long httpStatus);
+
 class gjNetwork final
 {
 public:
@@ -99,6 +109,8 @@ public:
     protected:
         // The transfer appends to it; kept whole, NUL bytes included.
         std::string m_reply;
+        // The answer's HTTP status; 0 when the transfer failed.
+        long m_httpStatus;
 
     private:
         friend class gjNetwork;
@@ -183,7 +195,10 @@ public:
     {
         std::string reply;
         if (SendApiRequest<P, T>(request, blocking ? &reply : nullptr, target, processor, processorData, std::move(output)) != GJ_OK) return GJ_API_FAILED;
-        return blocking ? (target->*processor)(reply, processorData, out) : GJ_OK;
+        if (!blocking) return GJ_OK;
+        const int result = (target->*processor)(reply, processorData, out);
+        if (IsUnusableReply(result)) LogUnusableReply(request, m_lastHttpStatus);
+        return result;
     }
 
     // Advances every transfer and finishes the ended ones; their outputs run inside. 0 when
@@ -205,6 +220,8 @@ public:
     void CancelTarget(const void* target);
 
     std::int64_t Now() const;
+    // The HTTP status of the last blocking transfer; 0 when it failed.
+    long LastHttpStatus() const { return m_lastHttpStatus; }
     const std::string& ServiceRoot() const { return m_connection.m_serviceRoot; }
 
 private:
@@ -214,6 +231,8 @@ private:
     int SendBlockingRequest(const std::string& request, const std::string& key, std::string* reply);
     int StartCall(const std::string& request, std::unique_ptr<gjCall> call);
     static std::string RequestKey(const std::string& request);
+    // Reads the answer's status and logs one that is not a success, naming the path only.
+    static long ReadHttpStatus(void* easy, const std::string& key);
 
     void* m_multiHandle;
     int m_running;   // written by the multi handle's perform step
@@ -221,6 +240,7 @@ private:
     gjAPI* m_api;
     gjConnection m_connection;
     bool m_closed;   // set by Shutdown once the drain is over
+    long m_lastHttpStatus;
 };
 
 // The write callback of every transfer: appends all size x count bytes to the reply text.
@@ -232,7 +252,7 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* f
 std::string RemoveUserToken(const std::string& request);
 
 template <typename P, typename T>
-void gjNetwork::gjCallRequest<P, T>::Finish(bool)
+void gjNetwork::gjCallRequest<P, T>::Finish(bool transferOk)
 {
     // The transfer's success is not consulted: the processor sees what arrived, usually nothing
     // after a failure, and reports its own failure.
@@ -241,7 +261,11 @@ void gjNetwork::gjCallRequest<P, T>::Finish(bool)
     T result{};
     P* target = this->m_target;
     const auto processor = this->m_processor;
-    if ((target->*processor)(this->m_reply, this->m_processorData, &result) != GJ_OK) return;
+    const int processed = (target->*processor)(this->m_reply, this->m_processorData, &result);
+    // A failed transfer has been logged already; a reply that arrived and is of no use is
+    // named here, with its status, so a server error or garbage can be told apart.
+    if (transferOk && IsUnusableReply(processed)) LogUnusableReply(this->GetKey(), this->m_httpStatus);
+    if (processed != GJ_OK) return;
 
     // Outputs may send requests, but none joins this call: it left the pending list already.
     for (std::size_t i = 0u; i < this->m_outputs.size(); ++i) this->m_outputs[i]->Execute(result);

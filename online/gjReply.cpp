@@ -18,7 +18,16 @@ void SplitLine(const std::string& line, std::string* key, std::string* value)
     // A line without a colon counts its colon at -1: the whole line is the key.
     const std::size_t valueStart = (colon == std::string::npos) ? 1u : colon + 2u;
     *key = line.substr(0u, colon);
-    *value = (valueStart < line.size()) ? line.substr(valueStart, line.size() - 1u - valueStart) : std::string();
+    value->clear();
+    if (valueStart >= line.size()) return;
+
+    // The service escapes a quote and a backslash inside a value with a backslash.
+    const std::string_view quoted = std::string_view(line).substr(valueStart, line.size() - 1u - valueStart);
+    for (std::size_t i = 0u; i < quoted.size(); ++i)
+    {
+        if (quoted[i] == '\\' && i + 1u < quoted.size() && (quoted[i + 1u] == '"' || quoted[i + 1u] == '\\')) ++i;
+        *value += quoted[i];
+    }
 }
 }
 
@@ -62,9 +71,16 @@ int ParseKeyValueLines(const std::string& reply, std::vector<gjRecord>* output)
     {
         LogClientError("API Error: request was unsuccessful");
         LogClientError("API Error: " + first["message"]);
+        // A refused signature is the build's fault (its private key), never the player's.
+        if (IsSignatureRefusal(first)) LogClientError("API Error: the service refused the request signature; the build's private key does not match the game");
         return GJ_API_FAILED;
     }
     return GJ_OK;
+}
+
+bool IsSignatureRefusal(const gjRecord& first)
+{
+    return first.Get("success") == "false" && first.Get("message").find("signature") != std::string::npos;
 }
 
 int ParseKeyValueReply(const std::string& reply, std::vector<gjRecord>* output)
@@ -84,10 +100,13 @@ int ParseStatusDump(const std::string& reply, std::string* output)
 {
     if (!output) return GJ_BAD_ARGUMENT;
 
-    const std::size_t statusLength = reply.find('\r');
+    // The status line ends in a carriage return and a line feed, or in a line feed alone.
+    const std::size_t statusLength = reply.find_first_of("\r\n");
     const std::string_view status = std::string_view(reply).substr(0u, statusLength);
-    // A reply that ends within two characters of its status holds no data.
-    const std::size_t dataStart = (statusLength == std::string::npos) ? reply.size() : statusLength + 2u;
+    // A carriage return is followed by one more character (the line feed); a line feed alone
+    // ends the status by itself.
+    std::size_t dataStart = reply.size();
+    if (statusLength != std::string::npos) dataStart = statusLength + ((reply[statusLength] == '\r') ? 2u : 1u);
     *output = (dataStart < reply.size()) ? reply.substr(dataStart) : std::string();
 
     if (status != "SUCCESS")

@@ -11,6 +11,9 @@
 // is not "true". The list is filled in every case, so callers may read its first item.
 int ParseKeyValueLines(const std::string& reply, std::vector<gjRecord>* output);
 
+// The first item of a refusal because of the request signature (the build's private key).
+bool IsSignatureRefusal(const gjRecord& first);
+
 // As ParseKeyValueLines, with GJ_BAD_ARGUMENT for a missing list.
 int ParseKeyValueReply(const std::string& reply, std::vector<gjRecord>* output);
 
@@ -18,6 +21,6 @@ int ParseKeyValueReply(const std::string& reply, std::vector<gjRecord>* output);
 // processor's own failure line as well.
 int ParseProcessorReply(const std::string& reply, std::vector<gjRecord>* output, const char* failure);
 
-// A status line, "\r" and one more character, then the data, which the output receives as it
+// A status line ended by "\r" and one more character, or by a lone "\n", then the data, which the output receives as it
 // is. GJ_OK for the status "SUCCESS", GJ_API_FAILED for any other, GJ_BAD_ARGUMENT without output.
 int ParseStatusDump(const std::string& reply, std::string* output);

@@ -28,6 +28,9 @@ public:
     const std::string& GetStored() const { return m_stored; }
     gjScoreTable* GetTable() const { return m_table; }
 
+    // A submission made before the user's record was cached learns its id later.
+    void SetUserId(int userId) { m_userId = userId; }
+
 private:
     std::string m_score;
     int m_sort;

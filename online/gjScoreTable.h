@@ -40,10 +40,14 @@ public:
     // user's record is not cached, GJ_NO_DATA when none is found.
     int FindOwnScores(bool ownOnly, int limit, std::vector<gjScore*>* out);
 
-    // Submits as the logged-in user, or under a guest name when one is given. GJ_DECLINED for a
-    // user score that does not beat the user's best and for an entry the table already holds or
-    // is already sending. The output receives the entry once the service has stored it; a
-    // refused or failed submission never reaches it and leaves nothing in the table.
+    // Submits as the logged-in user (name and token only), or under a guest name when one is
+    // given. GJ_DECLINED for a user score that does not beat the user's best and for an entry the
+    // table already holds or is already sending; GJ_NO_DATA on table 0, which stands for an
+    // unknown table and sends nothing. The output receives the entry once the service has
+    // stored it; a refused or failed submission never reaches it. A submission whose answer was
+    // lost stays submittable: the next equal one reads the table back first and is sent only
+    // when the score is not there (found, the output receives the stored entry). Non-blocking
+    // never waits.
     template <typename O>
     int SubmitScore(const std::string& score, int sort, const std::string& extraData, const std::string& guestName, bool blocking, O* object,
                     void (O::*member)(gjScore* const&, void*), void* data)
@@ -56,6 +60,10 @@ public:
     int ProcessScores(const std::string& reply, void* processorData, std::vector<gjScore*>* out);
     // The processor data is the submitted entry, which waits among the pending submissions.
     int ProcessSubmit(const std::string& reply, void* processorData, gjScore** out);
+    // Reads back the table before a submission whose earlier answer was lost; the processor
+    // data is the waiting check. Found: the output receives the stored entry. Not found: the
+    // submission is sent now.
+    int ProcessSubmitCheck(const std::string& reply, void* processorData, gjScore** out);
 
     int GetId() const { return m_id; }
     const std::string& GetName() const { return m_name; }
@@ -64,13 +72,32 @@ public:
     bool IsPrimary() const { return m_primary; }
     const std::vector<std::unique_ptr<gjScore>>& GetScores() const { return m_scores; }
     const std::vector<std::unique_ptr<gjScore>>& GetPendingSubmissions() const { return m_pending; }
+    // Submissions whose answer was lost: the service may or may not hold them.
+    const std::vector<std::unique_ptr<gjScore>>& GetUncertainSubmissions() const { return m_uncertain; }
 
     // The first table built that the service marks primary, while it exists; else none.
     static gjScoreTable* GetPrimary() { return s_primary; }
 
 private:
+    // A submission waiting for the table's read-back.
+    struct gjSubmitCheck
+    {
+        std::unique_ptr<gjScore> m_entry;
+        std::unique_ptr<gjNetwork::sOutput<gjScore*>> m_output;
+        bool m_blocking;
+    };
+
     void SortScores();
-    bool HoldsEntry(bool guest, const std::string& name, int sort) const;
+    bool HoldsEntry(const gjScore& candidate) const;
+    // The same guest name or user, and the same sort.
+    static bool IsSameEntry(const gjScore& first, const gjScore& second);
+    // The logged-in user's id from the user cache, 0 while it is not known.
+    int OwnUserId() const;
+    void FillOwnUserIds();
+    // Table 0 stands for every unknown table: it logs and reports true.
+    bool RefuseUnknownTable() const;
+    int SendSubmission(std::unique_ptr<gjScore> entry, bool blocking, std::unique_ptr<gjNetwork::sOutput<gjScore*>> output);
+    int CheckThenSubmit(std::unique_ptr<gjScore> entry, bool blocking, std::unique_ptr<gjNetwork::sOutput<gjScore*>> output);
 
     int m_id;
     std::string m_name;
@@ -79,6 +106,8 @@ private:
     bool m_primary;
     std::vector<std::unique_ptr<gjScore>> m_scores;    // sorted once the direction is known
     std::vector<std::unique_ptr<gjScore>> m_pending;   // sent, not yet confirmed
+    std::vector<std::unique_ptr<gjScore>> m_uncertain;   // answer lost: maybe stored
+    std::vector<std::unique_ptr<gjSubmitCheck>> m_checks;   // reading the table back
     gjAPI* m_api;
 
     static gjScoreTable* s_primary;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "online/gjAPI.h"
+#include "online/gjErrorLog.h"
 #include "online/gjReply.h"
 #include "online/gjText.h"
 
@@ -36,6 +37,12 @@ gjTrophy::gjTrophy(const gjRecord& item, gjAPI* api)
 
 int gjTrophy::Achieve(bool blocking, std::unique_ptr<gjNetwork::sOutput<gjTrophy*>> output)
 {
+    // Trophy 0 stands for every id that is not known: it is never awarded or marked.
+    if (m_id == 0)
+    {
+        LogClientError("API Error: trophy is not known, award not sent");
+        return GJ_NO_DATA;
+    }
     if (!m_achieved.empty()) return GJ_DECLINED;
     if (!m_api->IsConnected())
     {
@@ -50,7 +57,14 @@ int gjTrophy::Achieve(bool blocking, std::unique_ptr<gjNetwork::sOutput<gjTrophy
 int gjTrophy::ProcessAchieve(const std::string& reply, void*, gjTrophy** output)
 {
     std::vector<gjRecord> items;
-    if (ParseProcessorReply(reply, &items, "API Error: could not parse trophy") != GJ_OK) return GJ_API_FAILED;
+    const int parsed = ParseKeyValueReply(reply, &items);
+    // The service refuses an award the user holds already; for the player it is won all the same.
+    const bool held = parsed == GJ_API_FAILED && items.front().Get("message").find(GJ_TROPHY_ALREADY_ACHIEVED) != std::string::npos;
+    if (parsed != GJ_OK && !held)
+    {
+        LogClientError("API Error: could not parse trophy");
+        return GJ_API_FAILED;
+    }
     m_achieved = "now";
     if (output) *output = this;
     return GJ_OK;

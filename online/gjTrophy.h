@@ -9,6 +9,9 @@
 
 class gjAPI;
 
+// The service's refusal of an award the user holds already.
+constexpr const char* GJ_TROPHY_ALREADY_ACHIEVED = "The user already has this trophy.";
+
 class gjTrophy final
 {
 public:
@@ -21,7 +24,9 @@ public:
 
     // Awards the trophy to the logged-in user. GJ_DECLINED when achieved already; without a user
     // the trophy is marked "now" here only and GJ_NO_USER returned. Non-blocking: the output
-    // receives this trophy once the service confirmed it.
+    // receives this trophy once the service confirmed it (also when the service answers that
+    // the user has it already). Trophy 0, which stands for unknown ids, gives GJ_NO_DATA and is
+    // never marked.
     template <typename O>
     int Achieve(bool blocking, O* object, void (O::*member)(gjTrophy* const&, void*), void* data)
     {

@@ -427,7 +427,10 @@ TEST_F(gjNetworkTest, ClientsComeAndGoWithoutBreakingEachOther)
 
 TEST_F(gjNetworkTest, PlainHttpIsOnlyForTheLoopback)
 {
-    const char* roots[] = {"http://example.invalid", "http://127.0.0.1.example.invalid", "ftp://127.0.0.1"};
+    // The root is parsed: a user part hides the real host behind a loopback-looking prefix.
+    const char* roots[] = {"http://example.invalid",       "http://127.0.0.1.example.invalid", "ftp://127.0.0.1",          "http://127.0.0.1:1@example.invalid",
+                           "http://localhost@example.invalid", "http://[::1]@example.invalid", "http://127.0.0.1:80x",      "https://user@example.invalid",
+                           "http://[::1].example.invalid"};
     for (const char* root : roots)
     {
         SCOPED_TRACE(root);

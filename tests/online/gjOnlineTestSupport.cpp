@@ -1,6 +1,7 @@
 // Shared set-up of the online client's tests.
 #include "tests/online/gjOnlineTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -84,6 +85,12 @@ std::vector<std::string> gjOnlineTest::LoggedMessages()
     std::vector<std::string> messages;
     for (const std::string& line : ClientErrorList()) messages.push_back(line.size() > 11u ? line.substr(11u) : line);
     return messages;
+}
+
+bool gjOnlineTest::HasLogged(const std::string& message)
+{
+    const std::vector<std::string> messages = LoggedMessages();
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
 
 std::string gjOnlineTest::LogFileText() const

@@ -47,6 +47,8 @@ protected:
 
     // The error list without the time stamps, oldest first.
     static std::vector<std::string> LoggedMessages();
+    // Whether a line of the error list is exactly this message.
+    static bool HasLogged(const std::string& message);
     std::string LogFileText() const;
     std::string ClosedRoot() const;
 

@@ -56,6 +56,8 @@ TEST_F(gjReply, ParsesKeyValueLines)
         {"a line without a colon", "success:\"true\"\nabcd\nx\n", GJ_OK, {{{"success", "true"}, {"abcd", "bc"}, {"x", ""}}}, {}},
         {"a lone colon", ":", GJ_API_FAILED, {{{"", ""}, {"success", ""}, {"message", ""}}}, UNSUCCESSFUL},
         {"values hold colons and quotes", "success:\"true\"\nurl:\"http://x/\"y\"\"\n", GJ_OK, {{{"success", "true"}, {"url", "http://x/\"y\""}}}, {}},
+        {"escaped quotes and backslashes", "success:\"true\"\ntitle:\"Say \\\"Cheese\\\" \\\\o/ \\n\\\"\n", GJ_OK,
+         {{{"success", "true"}, {"title", "Say \"Cheese\" \\o/ \\n\\"}}}, {}},
         {"NUL bytes", std::string("success:\"true\"\nda\0ta:\"a\0b\"\n\0", 28u), GJ_OK,
          {{{"success", "true"}, {std::string("da\0ta", 5u), std::string("a\0b", 3u)}, {std::string("\0", 1u), ""}}}, {}},
         {"shorter than a status line", "s", GJ_API_FAILED, {{{"s", ""}, {"success", ""}, {"message", ""}}}, UNSUCCESSFUL},
@@ -110,6 +112,10 @@ TEST_F(gjReply, ParsesStatusDumps)
         {"SUCCESS\r\n", GJ_OK, "", {}},
         {"", GJ_API_FAILED, "", UNSUCCESSFUL},
         {"success\r\ndata", GJ_API_FAILED, "data", {"API Error: request was unsuccessful", "API Error: data"}},
+        // Line feeds alone end the status line as well.
+        {"SUCCESS\nsome data\r\nmore", GJ_OK, "some data\r\nmore", {}},
+        {"SUCCESS\n", GJ_OK, "", {}},
+        {"FAILURE\nKey not found", GJ_API_FAILED, "Key not found", {"API Error: request was unsuccessful", "API Error: Key not found"}},
     };
     for (const auto& row : cases)
     {

@@ -267,7 +267,7 @@ TEST_F(gjScoreTest, RefusedOrFailedSubmissionsAreFailures)
         EXPECT_TRUE(m_submitted.m_results.empty());
         EXPECT_TRUE(m_points->GetScores().empty());
         EXPECT_TRUE(m_points->GetPendingSubmissions().empty());
-        EXPECT_EQ(LoggedMessages().back(), "API Error: could not submit score");
+        EXPECT_TRUE(HasLogged("API Error: could not submit score"));
 
         EXPECT_EQ(Submit("77 Points", 77, "Bob", true), GJ_API_FAILED);
         EXPECT_TRUE(m_points->GetScores().empty());
@@ -312,10 +312,18 @@ TEST_F(gjScoreTest, SubmissionArgumentsAndUser)
     EXPECT_EQ(Submit("0 Points", 0, "Bob"), GJ_BAD_ARGUMENT);
     EXPECT_EQ(Submit("10 Points", 10), GJ_NO_USER);
 
-    // A user whose record is not cached yet is fetched, blocking, before the submission.
-    m_service.SetReply("/users/auth/", gjReplyBody({{"success", "true"}}));
+    // A user's submission needs the name and token only, not the user's record; the entry
+    // learns the user's id once the record is cached.
+    m_service.SetReply("/users/", gjStandInService::Script{"", 0, gjStandInService::Action::Hang});
     ASSERT_EQ(m_api->SendLogin(false, "Rock Star", "t+k", true, nullptr), GJ_OK);
     ASSERT_EQ(m_api->Users()->FindCached("Rock Star", nullptr), GJ_NO_DATA);
-    EXPECT_EQ(Submit("10 Points", 10, "", true), GJ_OK);
-    EXPECT_EQ(m_points->GetScores().at(0)->GetUserId(), 7);
+    ASSERT_TRUE(Pump(m_api.get(), [&] { return m_service.Requests("/users/").size() == 1u; }));   // the login's own fetch, left hanging
+    m_service.ClearRequests();
+    EXPECT_EQ(Submit("10 Points", 10), GJ_OK);
+    ASSERT_TRUE(Pump(m_api.get(), [&] { return m_submitted.m_results.size() == 1u; }));
+    EXPECT_TRUE(m_service.Requests("/users/").empty());
+    ASSERT_EQ(m_service.Requests("/scores/add/").size(), 1u);
+    EXPECT_EQ(m_service.Requests("/scores/add/")[0].m_query, "game_id=18996&table_id=" + std::to_string(m_points->GetId()) + "&score=10%20Points&sort=10&extra_data=10%201.5%20-%203&username=Rock%20Star&user_token=t%2Bk");
+    EXPECT_EQ(m_points->GetScores().at(0)->GetUserId(), 0);
+    EXPECT_EQ(m_points->GetScores().at(0)->GetName(), "Rock Star");
 }

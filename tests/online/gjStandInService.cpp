@@ -1,5 +1,6 @@
 // The stand-in service. Each connection is served on a thread of its own, so that delayed and
-// hanging answers never hold the others up; every answer closes its connection.
+// hanging answers never hold the others up; every answer closes its connection unless
+// keep-alive is switched on.
 #include "tests/online/gjStandInService.h"
 
 #include <algorithm>
@@ -67,6 +68,7 @@ gjStandInService::gjStandInService(std::string privateKey)
 : m_privateKey(std::move(privateKey))
 , m_listenSocket(-1)
 , m_stop(false)
+, m_keepAlive(false)
 {
     int port = 0;
     m_listenSocket = OpenLoopbackSocket(&port, true);
@@ -147,78 +149,101 @@ void gjStandInService::AcceptLoop()
         const int connection = accept(m_listenSocket, nullptr, nullptr);
         if (connection < 0) continue;
         std::lock_guard<std::mutex> guard(m_lock);
-        m_connections.emplace_back(&gjStandInService::Serve, this, connection);
+        m_connections.emplace_back(&gjStandInService::Serve, this, connection, static_cast<int>(m_connections.size()));
     }
 }
 
-void gjStandInService::Serve(int socket)
+void gjStandInService::Serve(int socket, int connection)
 {
-    // Read the head, then as many body bytes as it announces.
+    // Each pass reads one request: the head, then as many body bytes as it announces. With
+    // keep-alive on, the connection stays open for the next request after an answer.
     std::string data;
-    std::size_t headEnd = std::string::npos;
-    std::size_t wanted = 0u;
     char buffer[4096];
+    int served = 0;
     while (!m_stop)
     {
-        if (headEnd == std::string::npos)
-        {
-            headEnd = data.find("\r\n\r\n");
-            if (headEnd != std::string::npos) wanted = headEnd + 4u + ContentLength(data.substr(0u, headEnd));
-        }
-        if (headEnd != std::string::npos && data.size() >= wanted) break;
-        if (!WaitOrStop(socket, POLL_STEP_MS)) continue;
-        const ssize_t got = recv(socket, buffer, sizeof(buffer), 0);
-        if (got <= 0)
-        {
-            close(socket);
-            return;
-        }
-        data.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (m_stop)
-    {
-        close(socket);
-        return;
-    }
-
-    Request request;
-    const std::size_t methodEnd = data.find(' ');
-    const std::size_t targetEnd = data.find(' ', methodEnd + 1u);
-    request.m_method = data.substr(0u, methodEnd);
-    const std::string target = data.substr(methodEnd + 1u, targetEnd - methodEnd - 1u);
-    request.m_body = data.substr(headEnd + 4u);
-
-    // The signature is the last parameter: MD5 of the URL in front of it and the private key.
-    const std::size_t signature = target.rfind("&signature=");
-    const std::string signedPart = target.substr(0u, signature);
-    request.m_signatureValid = (signature != std::string::npos) && target.substr(signature + 11u) == ComputeMd5Hex(m_root + signedPart + m_privateKey);
-
-    const std::size_t question = signedPart.find('?');
-    std::string path = signedPart.substr(0u, question);
-    if (path.rfind(API_BASE, 0u) == 0u) path.erase(0u, std::char_traits<char>::length(API_BASE));
-    request.m_path = path;
-    request.m_query = (question == std::string::npos) ? std::string() : signedPart.substr(question + 1u);
-
-    const bool valid = request.m_signatureValid;
-    const Script script = valid ? NextScript(path) : Script{gjReplyBody({{"success", "false"}, {"message", "The signature you entered for the request is invalid."}})};
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_requests.push_back(std::move(request));
-    }
-
-    if (script.m_action == Action::Hang)
-    {
-        // Until the client gives up or the service stops.
+        std::size_t headEnd = std::string::npos;
+        std::size_t wanted = 0u;
         while (!m_stop)
         {
-            if (WaitOrStop(socket, POLL_STEP_MS) && recv(socket, buffer, sizeof(buffer), 0) <= 0) break;
+            if (headEnd == std::string::npos)
+            {
+                headEnd = data.find("\r\n\r\n");
+                if (headEnd != std::string::npos) wanted = headEnd + 4u + ContentLength(data.substr(0u, headEnd));
+            }
+            if (headEnd != std::string::npos && data.size() >= wanted) break;
+            if (!WaitOrStop(socket, POLL_STEP_MS)) continue;
+            const ssize_t got = recv(socket, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+            {
+                close(socket);
+                return;
+            }
+            data.append(buffer, static_cast<std::size_t>(got));
         }
-    }
-    else if (script.m_action == Action::Reply)
-    {
+        if (m_stop) break;
+
+        const std::string message = data.substr(0u, wanted);
+        data.erase(0u, wanted);
+
+        Request request;
+        const std::size_t methodEnd = message.find(' ');
+        const std::size_t targetEnd = message.find(' ', methodEnd + 1u);
+        request.m_method = message.substr(0u, methodEnd);
+        const std::string target = message.substr(methodEnd + 1u, targetEnd - methodEnd - 1u);
+        request.m_body = message.substr(headEnd + 4u);
+        request.m_connection = connection;
+        request.m_onReusedConnection = served > 0;
+
+        // The signature is the last parameter: MD5 of the URL in front of it and the private key.
+        const std::size_t signature = target.rfind("&signature=");
+        const std::string signedPart = target.substr(0u, signature);
+        request.m_signatureValid = (signature != std::string::npos) && target.substr(signature + 11u) == ComputeMd5Hex(m_root + signedPart + m_privateKey);
+
+        const std::size_t question = signedPart.find('?');
+        std::string path = signedPart.substr(0u, question);
+        if (path.rfind(API_BASE, 0u) == 0u) path.erase(0u, std::char_traits<char>::length(API_BASE));
+        request.m_path = path;
+        request.m_query = (question == std::string::npos) ? std::string() : signedPart.substr(question + 1u);
+        // The format the client asks for is kept apart, so tests compare the rest of the query.
+        for (const char* format : {"&format=", "format="})
+        {
+            const std::size_t found = request.m_query.find(format);
+            if (found == std::string::npos || (format[0] != '&' && found != 0u)) continue;
+            const std::size_t end = request.m_query.find('&', found + 1u);
+            request.m_format = request.m_query.substr(found + std::char_traits<char>::length(format), (end == std::string::npos ? request.m_query.size() : end) - found - std::char_traits<char>::length(format));
+            request.m_query.erase(found, (end == std::string::npos ? request.m_query.size() : end) - found);
+            break;
+        }
+
+        const bool valid = request.m_signatureValid;
+        Script script = valid ? NextScript(path) : Script{gjReplyBody({{"success", "false"}, {"message", "The signature you entered for the request is invalid."}})};
+        // Like the service, a request that names no format is answered in JSON.
+        if (request.m_format != "keypair" && script.m_action == Action::Reply) script.m_body = "{\"response\":{\"success\":\"true\"}}";
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_requests.push_back(std::move(request));
+        }
+        ++served;
+
+        if (script.m_action == Action::Hang)
+        {
+            // Until the client gives up or the service stops.
+            while (!m_stop)
+            {
+                if (WaitOrStop(socket, POLL_STEP_MS) && recv(socket, buffer, sizeof(buffer), 0) <= 0) break;
+            }
+            break;
+        }
+        if (script.m_action == Action::Drop) break;
+
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(script.m_delayMs);
         while (!m_stop && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        SendAll(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(script.m_body.size()) + "\r\nConnection: close\r\n\r\n" + script.m_body);
+        const bool keepAlive = m_keepAlive;
+        SendAll(socket, "HTTP/1.1 " + std::to_string(script.m_status) + " " + (script.m_status == 200 ? "OK" : "Error") +
+                            "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(script.m_body.size()) +
+                            (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + script.m_body);
+        if (!keepAlive) break;
     }
     close(socket);
 }

@@ -28,6 +28,7 @@ public:
         std::string m_body;
         int m_delayMs = 0;
         Action m_action = Action::Reply;
+        int m_status = 200;   // the answer's HTTP status
     };
 
     struct Request
@@ -36,7 +37,10 @@ public:
         std::string m_path;     // below the API base, e.g. "/users/auth/"
         std::string m_query;    // without the signature parameter
         std::string m_body;
+        std::string m_format;   // the "format" parameter, kept out of the query
         bool m_signatureValid = false;
+        int m_connection = 0;   // which connection carried it, counted from 0
+        bool m_onReusedConnection = false;   // an earlier request came on the same connection
     };
 
     explicit gjStandInService(std::string privateKey);
@@ -53,6 +57,8 @@ public:
     void SetReply(const std::string& path, const std::string& body) { SetReply(path, Script{body}); }
     // One-shot scripts, used in order before the standing one.
     void QueueReply(const std::string& path, Script script);
+    // Answers keep their connection open for the next request, as the real service does.
+    void SetKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
 
     std::vector<Request> Requests() const;
     std::vector<Request> Requests(const std::string& path) const;
@@ -65,7 +71,7 @@ public:
 
 private:
     void AcceptLoop();
-    void Serve(int socket);
+    void Serve(int socket, int connection);
     Script NextScript(const std::string& path);
     bool WaitOrStop(int socket, int milliseconds) const;
 
@@ -73,6 +79,7 @@ private:
     std::string m_root;
     int m_listenSocket;
     std::atomic<bool> m_stop;
+    std::atomic<bool> m_keepAlive;
     std::thread m_acceptThread;
 
     mutable std::mutex m_lock;

@@ -215,7 +215,8 @@ TEST_F(gjTrophyTest, AwardsGoToTheServiceOnceAndOnlySuccessReachesTheOutput)
     EXPECT_EQ(m_awards.m_results, std::vector<gjTrophy*>{first});
     EXPECT_EQ(first->GetAchieved(), "now");
     EXPECT_FALSE(third->IsAchieved());
-    EXPECT_EQ(LoggedMessages().back(), "API Error: could not parse trophy");
+    EXPECT_TRUE(HasLogged("API Error: could not parse trophy"));
+    EXPECT_EQ(LoggedMessages().back(), "API Error: no usable reply to </trophies/add-achieved/> (HTTP status 200)");
     const auto awards = m_service.Requests("/trophies/add-achieved/");
     ASSERT_EQ(awards.size(), 2u);
     EXPECT_EQ(awards[0].m_query, "game_id=0&username=Rock%20Star&user_token=t%2Bk&trophy_id=1");

@@ -84,7 +84,7 @@ TEST_F(gjUserTest, UnknownUsersFallBackToTheNotFoundUser)
     EXPECT_EQ(user->GetAvatarUrl(), m_service.Root() + "/img/no-avatar-1.png");
     EXPECT_EQ(m_users->GetUser(99)->GetName(), "NOT FOUND");
     EXPECT_EQ(m_users->GetLoggedInUser()->GetName(), "NOT FOUND");
-    EXPECT_EQ(LoggedMessages().back(), "API Error: could not parse user");
+    EXPECT_TRUE(HasLogged("API Error: could not parse user"));
     EXPECT_EQ(m_service.Requests().size(), 2u);
 }
 
