@@ -429,20 +429,18 @@ void cGame::AchieveTrophy(int id, int index)
     m_trophySent[index] = true;
     if (!g_pOnline) return;
 
+    // Neither look-up nor award blocks the frame. The award's answer may come after this game
+    // is gone, so it goes to the online holder, which hands it to the game of that moment.
     gjAPI* api = g_pOnline->GetAPI();
-    // TODO(13): the look-up that never blocks a frame.
-    gjTrophy* trophy = api->Trophies()->GetTrophy(id);
     void* data = reinterpret_cast<void*>(static_cast<std::intptr_t>(index));
-    if (!api->IsConnected() || !trophy || !trophy->GetId()) OnTrophyAchieved(trophy, data);
-    else trophy->Achieve(false, this, &cGame::OnTrophyAchieved, data);
+    if (!api->IsConnected()) OnTrophyAchieved(api->Trophies()->FindTrophy(id), data);
+    else api->Trophies()->AchieveTrophy(id, g_pOnline.get(), &cOnline::OnTrophyAchieved, data);
 }
 
 void cGame::OnTrophyAchieved(gjTrophy* const& trophy, void* data)
 {
-    // The "NOT FOUND" placeholder (id 0) stands for no trophy.
-    if (!trophy || !trophy->GetId()) return;
     const int index = static_cast<int>(reinterpret_cast<std::intptr_t>(data));
-    if (index < 0 || index >= GAME_TROPHIES) return;
+    if (!trophy || !trophy->GetId() || index < 0 || index >= GAME_TROPHIES) return;
 
     if (g_pMenu && !(g_pMenu->GetAchievedMask() & (1u << index)))
     {
@@ -451,8 +449,14 @@ void cGame::OnTrophyAchieved(gjTrophy* const& trophy, void* data)
         if (g_pPopupText) g_pPopupText->ShowTrophy(banner, position);
         PlayGameSound(m_achieveSound, this, 0.09f, 1.0f, 0.0f, true);
         g_pMenu->SetSelectedTrophy(-1);
-        g_pMenu->SetAchievedMask(g_pMenu->GetAchievedMask() | (1u << index));
     }
+    StoreTrophy(trophy, index);
+}
+
+void cGame::StoreTrophy(const gjTrophy* trophy, int index)
+{
+    if (!trophy || !trophy->GetId() || index < 0 || index >= GAME_TROPHIES) return;
+    if (g_pMenu) g_pMenu->SetAchievedMask(g_pMenu->GetAchievedMask() | (1u << index));
     const int mask = Core::Config->GetInt("Game", "Trophy", 0);
     Core::Config->SetInt("Game", "Trophy", mask | (1 << index));
 }

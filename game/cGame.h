@@ -60,6 +60,8 @@ public:
 
     void AchieveTrophy(int id, int index);
     void OnTrophyAchieved(gjTrophy* const& trophy, void* data);
+    // Marks a won trophy in the menu's mask and in "Game"/"Trophy" (also with no game).
+    static void StoreTrophy(const gjTrophy* trophy, int index);
 
     // The multiplier and gain of a pickup at a combo: x0.5 per drink in a row, 10 from 18 on.
     static float ComboMultiplier(unsigned combo);

@@ -1,6 +1,8 @@
 // The online holder: the game's id, trophy order and secret trophies given to the client.
 #include "game/cOnline.h"
 
+#include <cstdint>
+
 #include "game/Globals.h"
 #include "game/cGame.h"
 #include "online/gjSettings.h"
@@ -29,4 +31,10 @@ void cOnline::Update()
 {
     m_api->SetSessionActive(g_pGame != nullptr);
     m_api->Update();
+}
+
+void cOnline::OnTrophyAchieved(gjTrophy* const& trophy, void* data)
+{
+    if (g_pGame) g_pGame->OnTrophyAchieved(trophy, data);
+    else cGame::StoreTrophy(trophy, static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
 }

@@ -48,6 +48,10 @@ public:
         return m_api->SendLogin(true, fileName, fileToken, false, object, member, data);
     }
 
+    // The answer of a trophy award: to the game of this moment, or only into the records when
+    // the game that won it is gone.
+    void OnTrophyAchieved(gjTrophy* const& trophy, void* data);
+
     gjAPI* GetAPI() const { return m_api.get(); }
     // Tests read their own credentials file.
     void SetCredentialsPath(const std::string& path) { m_credentialsPath = path; }
