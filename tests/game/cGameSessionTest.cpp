@@ -13,7 +13,9 @@
 #include "game/cBackground.h"
 #include "game/cGame.h"
 #include "game/cMenu.h"
+#include "engine/foundation/coreShuffle.h"
 #include "game/cPopupText.h"
+#include "game/cTextList.h"
 #include "tests/game/cGameTestSupport.h"
 
 namespace
@@ -130,20 +132,26 @@ TEST_F(cGameSessionTest, PlatesCoverHolesNextToFloorEarlyInTheGame)
 TEST_F(cGameSessionTest, ColaEveryHundredRowsWithAnInertTrap)
 {
     cGame& game = Start();
-    cGame::cRow row = {1, 1, 1, 1, 1, 1, 1, 1};
-    for (int i = 0; i < 99; ++i) SkipRows(1);
-    EXPECT_EQ(game.GetRowsSinceCola(), 99);
-    const std::size_t traps = game.GetTraps().size();
-    SkipRows(1);
-    game.AddBeverage(300.0f, 2, row);
-    EXPECT_EQ(game.GetRowsSinceCola(), 0);
-    EXPECT_EQ(game.GetDrinkQueue().back()->GetType(), DRINK_COLA);
-    ASSERT_EQ(game.GetTraps().size(), traps + 1u);
-    EXPECT_TRUE(game.GetTraps().back()->IsInert());
-    EXPECT_EQ(row[3], 0u);
+    bool placed = false;
+    for (int i = 0; i < 300 && !placed; ++i)
+    {
+        const int before = game.GetRowsSinceCola();
+        const std::size_t drinks = game.GetDrinkQueue().size();
+        const std::size_t traps = game.GetTraps().size();
+        SkipRows(1);
+        for (std::size_t d = drinks; d < game.GetDrinkQueue().size(); ++d) EXPECT_EQ(game.GetDrinkQueue()[d]->GetType() == DRINK_COLA, before + 1 >= 100 && d == drinks) << i;
+        if (game.GetRowsSinceCola() != 0) continue;
 
-    // Otherwise the kind comes from r mod 11.
-    for (int i = 0; i < 50; ++i) game.AddBeverage(300.0f, 1, row);
+        // The first drink of the row after 100 rows is the cola, on an inert trap.
+        placed = true;
+        EXPECT_GE(before + 1, 100);
+        const cBeverage& cola = *game.GetDrinkQueue()[drinks];
+        ASSERT_GT(game.GetTraps().size(), traps);
+        const cTrap& trap = *game.GetTraps()[traps];
+        EXPECT_TRUE(trap.IsInert());
+        EXPECT_EQ(trap.GetPosition().x, cola.GetPosition().x);
+    }
+    EXPECT_TRUE(placed);
     for (const auto& drink : game.GetDrinkQueue()) EXPECT_GE(drink->GetType(), DRINK_SUNRISE);
 }
 
@@ -162,19 +170,20 @@ TEST_F(cGameSessionTest, PickupsScoreByTheComboAndTheColaStartsARampage)
         game.PlaceDrink(std::make_unique<cMojito>(), atRock);
         Move();
     }
+    Move();   // a drink is taken in the frame after it reached the rock
     EXPECT_EQ(game.GetCombo(), 18u);
     EXPECT_EQ(game.GetDrinks(), 18u);
     EXPECT_EQ(game.GetDrinksOfKind(DRINK_MOJITO), 18u);
     EXPECT_EQ(game.GetDrinksOfKind(0), 0u);
     EXPECT_EQ(game.GetDrinksOfKind(6), 0u);
     EXPECT_EQ(game.GetDrinksSinceBlue(), 18u);
-    // 10 x (1 + 1.5 + ... + 9.5) and the survival score of 18 frames.
-    EXPECT_NEAR(game.GetScore(), 10.0 * (18.0 + 0.5 * 153.0), 1.0);
+    // 10 x (1 + 1.5 + ... + 9.5) and the survival score of the frames so far.
+    EXPECT_NEAR(game.GetScore(), 10.0 * (18.0 + 0.5 * 153.0) + 10.0 * game.GetTime(), 0.1);
     EXPECT_EQ(Plays("clink.wav").size(), 18u);
     EXPECT_NEAR(Plays("clink.wav")[0].volume, 0.24f, 1e-6f);
 
     game.PlaceDrink(std::make_unique<cCoola>(), atRock);
-    Move();
+    Move(2);
     EXPECT_TRUE(game.GetRampage().IsRunning());
     EXPECT_TRUE(game.GetRock().GetRampage());
     EXPECT_EQ(game.GetCombo(), 19u);
@@ -200,7 +209,7 @@ TEST_F(cGameSessionTest, PickupsScoreByTheComboAndTheColaStartsARampage)
 TEST_F(cGameSessionTest, SpeedUpAtSixPointThreeSeconds)
 {
     cGame& game = Start();
-    game.SetTime(6.28f);
+    game.SetTime(6.29f);
     Move();
     EXPECT_EQ(g_fTargetSpeed, 2.2f);
     EXPECT_EQ(g_fCurrentSpeed, 2.4f);

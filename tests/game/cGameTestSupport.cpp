@@ -7,11 +7,13 @@
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreRand.h"
 #include "engine/foundation/CoreInput.h"
+#include "engine/foundation/coreResourceManager.h"
 #include "engine/foundation/coreUtility.h"
 #include "engine/objects/coreParticleSystem.h"
 #include "game/Globals.h"
 #include "game/InitResources.h"
 #include "game/cBackground.h"
+#include "game/cBeverage.h"
 #include "game/cGame.h"
 #include "game/cMenu.h"
 #include "game/cPopupText.h"
@@ -68,6 +70,14 @@ cGameWorldTest::cGameWorldTest()
     g_pBackground = std::make_unique<cBackground>();
     g_pMenu = std::make_unique<cMenu>();
     g_pPopupText = std::make_unique<cPopupText>();
+
+    // As the application does: one of each drink keeps their models loaded, so a drink placed
+    // by a test has its collision radius at once.
+    m_preload.push_back(std::make_unique<cSunrise>());
+    m_preload.push_back(std::make_unique<cMojito>());
+    m_preload.push_back(std::make_unique<cBlue>());
+    m_preload.push_back(std::make_unique<cCoola>());
+    LoadResources();
     coreSettleFrameTime(1.0f / 60.0f);
 }
 
@@ -79,6 +89,7 @@ void cGameWorldTest::LoadResources()
 cGameWorldTest::~cGameWorldTest()
 {
     g_pGame.reset();
+    m_preload.clear();
     g_pPopupText.reset();
     g_pMenu.reset();
     g_pBackground.reset();

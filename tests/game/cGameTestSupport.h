@@ -14,6 +14,7 @@
 
 #include <SDL2/SDL_events.h>
 
+#include "engine/objects/coreObject3D.h"
 #include "game/cGameSound.h"
 #include "tests/support/coreRenderTestSupport.h"
 #include "tests/support/coreTestSupport.h"
@@ -53,6 +54,7 @@ protected:
     static void LoadResources();
 
     std::filesystem::path m_previousFolder;
+    std::vector<std::unique_ptr<coreObject3D>> m_preload;
 
     std::vector<sSoundPlay> m_sounds;
     std::vector<std::string> m_opened;

@@ -124,8 +124,11 @@ TEST_F(cGeneratorTest, InvariantsOverManySeeds)
             if (g_pGame->GetPatternIndex() == 0u && index == GAME_PATTERNS - 1)
             {
                 ++passes;
+                // 1159 rows, less one for each connecting pattern that follows a connecting one.
+                // The first pass starts connected; a later one may also begin after a pattern
+                // that does not connect, which can add a fifth empty row.
                 EXPECT_GE(passRows, 1143);
-                EXPECT_LE(passRows, 1147);
+                EXPECT_LE(passRows, passes == 1 ? 1147 : 1148);
                 passRows = 0;
                 // The pattern that closed the pass is not among the first two of the next.
                 std::vector<std::uint8_t> order = g_pGame->GetPatternOrder();

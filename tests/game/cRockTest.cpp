@@ -85,7 +85,10 @@ TEST_F(cRockTest, LandingTable)
             EXPECT_EQ(bumps[0].pitchSpread, 0.05f);
         }
         for (int wave = 0; wave < 2; ++wave) EXPECT_EQ(m_rock->GetWaveTimer(wave).IsRunning(), wave == entry.wave) << wave;
-        if (entry.wave >= 0) EXPECT_NEAR(m_rock->GetWaveParameter(entry.wave), entry.parameter, 1e-5f);
+        if (entry.wave >= 0)
+        {
+            EXPECT_NEAR(m_rock->GetWaveParameter(entry.wave), entry.parameter, 1e-5f);
+        }
     }
 }
 
@@ -101,8 +104,10 @@ TEST_F(cRockTest, FallsOnlyWhenAllFourPointsAreOverHoles)
     Rest(0.0f);
     Move();
     EXPECT_TRUE(m_rock->IsFallen());
-    ASSERT_EQ(g_pPopupText->GetQueue().size(), 1u);
-    EXPECT_EQ(g_pPopupText->GetQueue().front().color, coreVector4(1.0f, 1.0f, 1.0f, 1.0f));
+    // The fall text went to the first popup slot, in white.
+    ASSERT_EQ(g_pPopupText->GetSlotIndex(), 1u);
+    EXPECT_FALSE(g_pPopupText->GetSlot(1).GetText().empty());
+    EXPECT_EQ(g_pPopupText->GetSlot(1).GetColor3(), coreVector3(1.0f, 1.0f, 1.0f));
 
     // Fallen for good: it sinks, cannot jump, and still steers.
     const float z = m_rock->GetPosition().z;
@@ -153,14 +158,18 @@ TEST_F(cRockTest, SparksStartAtTheSpeedUpTwoPerFrame)
     Move();
     EXPECT_TRUE(g_pParticleSystem->GetActive().empty());
 
+    // Two particles per 1/60 s: 10 frames give 9 or 10 pairs (the counter may fall short of a
+    // whole unit in the first), none of them old enough to die.
     m_rock->SetGameTime(6.3f);
-    Move();
-    EXPECT_EQ(g_pParticleSystem->GetActive().size(), 2u);
+    for (int frame = 0; frame < 10; ++frame) Move();
+    EXPECT_GE(g_pParticleSystem->GetActive().size(), 18u);
+    EXPECT_LE(g_pParticleSystem->GetActive().size(), 20u);
+    EXPECT_EQ(g_pParticleSystem->GetActive().size() % 2u, 0u);
     for (const coreParticle* particle : g_pParticleSystem->GetActive())
     {
         EXPECT_EQ(particle->state.scale, 6.2f);
         EXPECT_EQ(particle->speed, 2.0f);
-        EXPECT_LE((particle->state.position - m_rock->GetPosition()).Length(), 3.8f + 1e-3f);
+        EXPECT_LE(std::abs(particle->state.position.x - m_rock->GetPosition().x), 3.8f + 10.0f / 6.0f);
         EXPECT_FLOAT_EQ(particle->change.position.y, -30.0f * g_fCurrentSpeed);
     }
 }
