@@ -11,7 +11,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec ./vellunor
 fi
 
-work="$(mktemp -d)"
+work=""
 server=""
 game=""
 stop=""
@@ -21,7 +21,7 @@ finish() {
         kill -TERM "$server" 2>/dev/null || true
         wait "$server" 2>/dev/null || true
     fi
-    rm -rf "$work"
+    if [ -n "$work" ]; then rm -rf "$work"; fi
 }
 trap finish EXIT
 
@@ -40,10 +40,24 @@ signal_status() {
     esac
 }
 
+# Ctrl+C reaches the short commands of the start too, and xauth ends with 1 on it: they run in a
+# session of their own, and a step that fails after a signal ends the start as stopped.
+step() {
+    local status=0
+    setsid "$@" || status=$?
+    [ "$status" -eq 0 ] && return 0
+    [ -z "$stop" ] || exit "$(signal_status "$stop")"
+    exit "$status"
+}
+
+work="$(mktemp -d)"
+
 # The server takes the cookie whatever display number it chooses; clients look it up by number.
-cookie="$(mcookie)"
+cookie="$(setsid mcookie)"
 : >"$work/server-auth"
-xauth -q -f "$work/server-auth" add :0 . "$cookie"
+step xauth -q -f "$work/server-auth" add :0 . "$cookie"
+
+[ -z "$stop" ] || exit "$(signal_status "$stop")"
 
 # A session of its own: neither the terminal's Ctrl+C nor its hang-up reaches the server.
 # -noreset: the engine's reset starts SDL again, which must find the server still there.
@@ -71,13 +85,17 @@ DISPLAY=":$(head -n 1 "$work/display")"
 XAUTHORITY="$work/auth"
 export DISPLAY XAUTHORITY
 : >"$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+step xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 
-# Its own session too, so only the signal passed on here reaches it (a second Ctrl+C during
-# the shut-down would otherwise end it before it saves). A background command starts with
-# Ctrl+C ignored, and SDL only turns a signal that is not ignored into a quit: both come back.
-setsid env --default-signal=INT,TERM ./vellunor &
+# A process group of its own too, so only the signal passed on here reaches it (a second Ctrl+C
+# during the shut-down would otherwise end it before it saves). Job control is on for the start
+# alone: without it a background command starts with Ctrl+C ignored, and SDL only turns a
+# signal that is not ignored into a quit.
+[ -z "$stop" ] || exit "$(signal_status "$stop")"
+set -m
+./vellunor &
 game=$!
+set +m
 if [ -n "$stop" ]; then kill -s "$stop" "$game" 2>/dev/null || true; fi
 
 status=0

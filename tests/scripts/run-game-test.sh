@@ -104,7 +104,10 @@ kill -s INT -- "-$job"
 wait_job
 case "$status" in
     0 | 130) ;;
-    *) fail "$name: exit status $status" ;;
+    *)
+        fail "$name: exit status $status"
+        cat "$(dirname "$game")/output.txt" >&2
+        ;;
 esac
 expect_nothing_left "$(dirname "$game")" "$name"
 job=""
