@@ -79,6 +79,9 @@ std::map<cNameKind, std::set<std::string>> RegisteredNames()
     for (const char* name : RESOURCE_FONTS) names[cNameKind::FONT].insert(name);
     for (const cShaderEntry& shader : RESOURCE_SHADERS) names[cNameKind::SHADER].insert(shader.name);
     for (const cProgramEntry& program : RESOURCE_PROGRAMS) names[cNameKind::PROGRAM].insert(program.name);
+    // The engine defines its own default programs on first use (labels, plain 2D objects).
+    names[cNameKind::PROGRAM].insert("default_label_program");
+    names[cNameKind::PROGRAM].insert("default_2d_program");
     return names;
 }
 
