@@ -9,6 +9,8 @@ build=(g++ cmake ninja-build pkg-config make)
 libraries=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsimpleini-dev libglewmx-dev libgl-dev libglu1-mesa-dev libcurl4-openssl-dev ca-certificates libopenal-dev libvorbis-dev)
 display=(xvfb xauth libgl1-mesa-dri)
 testing=(libgtest-dev libbenchmark-dev fonts-dejavu-core)
+# The end-to-end menu run: real X input and screenshots.
+testing+=(xdotool x11-apps)
 ci=(clang libclang-rt-14-dev)
 
 packages=("${build[@]}" "${libraries[@]}" "${display[@]}")
