@@ -11,6 +11,8 @@ display=(xvfb xauth libgl1-mesa-dri)
 # The game's font, copied into the data at build time.
 fonts=(fonts-league-spartan)
 testing=(libgtest-dev libbenchmark-dev fonts-dejavu-core)
+# The end-to-end menu run: real X input and screenshots.
+testing+=(xdotool x11-apps)
 ci=(clang libclang-rt-14-dev)
 
 packages=("${build[@]}" "${libraries[@]}" "${display[@]}" "${fonts[@]}")
