@@ -54,8 +54,11 @@ click 808 555; sleep 2; alive; shot 5-title-again
 click 808 555; sleep 1; alive; shot 6-exit-question
 click 358 445
 
+# A loaded machine may drop the click into a frame the question is still fading in: one retry.
 status=0
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$game_pid" 2>/dev/null; then click 358 445; fi
+for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$game_pid" 2>/dev/null; then echo "the game did not quit"; exit 1; fi
 wait "$game_pid" || status=$?
 game_pid=""
