@@ -3,6 +3,8 @@
 # START GAME, a game until the rock falls out, the results page, RETURN, EXIT and the exit
 # question. Takes a screenshot of each page and checks the exit code and the log.
 # Usage: menu_e2e.sh <game folder> <output folder>
+# Run by hand for now (TODO(17): its fixed waits still miss pages on a loaded machine, so it is
+# not among the CTest runs yet).
 set -euo pipefail
 
 game="$(cd "$1" && pwd)"
@@ -48,17 +50,25 @@ for _ in $(seq 600); do grep -q "Application Run" "$log" 2>/dev/null && break; a
 sleep 1.5; alive; shot 1-intro
 click 512 700; sleep 2; alive; shot 2-title
 click 808 455; sleep 2; alive; shot 3-game
-# Without steering the rock rolls into the first holes and falls out.
-sleep 12; alive; shot 4-results
+# Without steering the rock rolls into the first holes and falls out; how soon depends on the
+# stage, so the wait is generous.
+sleep 20; alive; shot 4-results
 click 808 555; sleep 2; alive; shot 5-title-again
 click 808 555; sleep 1; alive; shot 6-exit-question
 click 358 445
 
-# A loaded machine may drop the click into a frame the question is still fading in: one retry.
+# A loaded machine may drop a click into a frame where a page is still fading in: the RETURN,
+# EXIT and OK clicks are repeated (each lands on nothing where it is not needed) until the game
+# has quit.
 status=0
-for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$game_pid" 2>/dev/null; then click 358 445; fi
-for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 6); do
+    for _ in $(seq 30); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$game_pid" 2>/dev/null || break
+    click 808 555; sleep 1.5
+    kill -0 "$game_pid" 2>/dev/null || break
+    click 358 445
+done
+for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$game_pid" 2>/dev/null; then echo "the game did not quit"; exit 1; fi
 wait "$game_pid" || status=$?
 game_pid=""
