@@ -15,57 +15,11 @@
 #include "engine/foundation/CoreSystem.h"
 #include "engine/graphics/CoreGraphics.h"
 #include "tests/engine/graphics/coreGLTestSupport.h"
+#include "tests/engine/graphics/coreScreenshotTestSupport.h"
 
 namespace
 {
-struct Rgb
-{
-    std::uint8_t r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-// Clears a window rectangle (GL coordinates, origin bottom left) to a colour.
-void Fill(int x, int y, int width, int height, const Rgb& colour)
-{
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x, y, width, height);
-    glClearColor(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-}
-
-// A decoded PNG as 24-bit rows, top row first; empty when it cannot be read.
-struct Image
-{
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;
-
-    Rgb At(int x, int y) const
-    {
-        const std::uint8_t* pixel = pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3u;
-        return {pixel[0], pixel[1], pixel[2]};
-    }
-};
-
-Image ReadPng(const std::string& path)
-{
-    Image image;
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return image;
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0u);
-    SDL_FreeSurface(loaded);
-    if (!converted) return image;
-    image.width = converted->w;
-    image.height = converted->h;
-    for (int y = 0; y < converted->h; ++y)
-    {
-        const std::uint8_t* row = static_cast<const std::uint8_t*>(converted->pixels) + static_cast<std::size_t>(y) * static_cast<std::size_t>(converted->pitch);
-        image.pixels.insert(image.pixels.end(), row, row + converted->w * 3);
-    }
-    SDL_FreeSurface(converted);
-    return image;
-}
+using namespace coreScreenshotTest;
 }
 
 // Any pack alignment of the context leaves the rows in place.
