@@ -4,9 +4,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,8 @@ private:
     int m_savedTrophy = 0;
     std::string m_savedName;
     std::string m_savedGuest;
+    // A save is queued on the resource thread; shared with the queued task.
+    std::shared_ptr<std::atomic<bool>> m_saveQueued = std::make_shared<std::atomic<bool>>(false);
     int m_scrollIndex = 0;
     int m_refillMask = 0;
     std::uint32_t m_achievedMask = 0u;

@@ -17,6 +17,7 @@
 #include "engine/foundation/CoreInput.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreConfig.h"
+#include "engine/foundation/coreResourceManager.h"
 #include "engine/foundation/coreUtility.h"
 #include "engine/interface/coreLabel.h"
 #include "game/Globals.h"
@@ -520,5 +521,15 @@ void cMenu::SaveChangedRecords()
     const std::string name = m_savedName, guest = m_savedGuest;
     ReadRecordSnapshot();
     // The safe save: a crash or a killed process never loses a record, and never leaves half a file.
-    if (score != m_savedScore || time != m_savedTime || trophy != m_savedTrophy || name != m_savedName || guest != m_savedGuest) Core::Config->Save();
+    if (score == m_savedScore && time == m_savedTime && trophy == m_savedTrophy && name == m_savedName && guest == m_savedGuest) return;
+
+    // The safe save flushes the file to the disk, which takes milliseconds: it runs on the
+    // resource thread (at the end of the main thread's frame without a resource context), one
+    // at a time, so a crash or a killed process loses no record and the frame never waits.
+    if (!Core::ResourceManager || m_saveQueued->exchange(true)) return;
+    Core::ResourceManager->AttachFunction([queued = m_saveQueued]()
+                                          {
+        queued->store(false);
+        Core::Config->Save();
+        return 0; });
 }
