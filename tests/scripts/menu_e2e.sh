@@ -24,7 +24,10 @@ done
 display=99
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -noreset >"$out/xvfb.log" 2>&1 &
+# A small screen keeps the software renderer's frames short on a busy machine: frames longer
+# than a quarter second are skipped by the game's clock, and its fades and the rock stop.
+width=640 height=480
+Xvfb "$DISPLAY" -screen 0 "${width}x${height}x24" -noreset >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 game_pid=""
 cleanup() {
@@ -48,11 +51,16 @@ fail() {
     exit 1
 }
 
-# The window fills the 1024x768 screen: a = 1.333, the right box is 0.5033 wide, so its
-# buttons span x 640 to 975, the upper at y 455 and the lower at y 555; x 955 is right of
-# their captions. The exit question's OK sits at (358, 445).
-UPPER_X=955 UPPER_Y=455 LOWER_X=955 LOWER_Y=555
-OK_X=358 OK_Y=445
+# The window fills the screen; the menu places in units of its height h from the middle or the
+# edges. The right box's buttons end 0.06 h left of the right edge, the upper one 0.092 h and
+# the lower one 0.222 h below the middle; 0.09 h from the edge is right of their captions. The
+# exit question's OK sits 0.2 h left of and 0.08 h below the middle; a click low in the middle
+# hits nothing of the title page.
+at() { awk -v w="$width" -v h="$height" "BEGIN { printf \"%d\", $1 }"; }
+UPPER_X=$(at "w - 0.09 * h") UPPER_Y=$(at "h / 2 + 0.092 * h")
+LOWER_X=$UPPER_X LOWER_Y=$(at "h / 2 + 0.222 * h")
+OK_X=$(at "w / 2 - 0.2 * h") OK_Y=$(at "h / 2 + 0.08 * h")
+SKIP_X=$(at "w / 2") SKIP_Y=$(at "h * 0.91")
 
 # Reads the screen once; pixel prints "r g b" of a point of that reading. The XWD file has a
 # header of its own length, a colour map of 12 bytes per entry, then rows of 4-byte pixels in
@@ -109,7 +117,7 @@ shot() { xwd -root -silent -out "$out/$1.xwd"; echo "screenshot $out/$1.xwd"; }
 # while: the game sees a press only in a frame after the one that found the focus, and a
 # press and release within one frame is no click.
 click() { xdotool mousemove "$1" "$2"; sleep 0.6; xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; sleep 0.2; }
-skip_intro() { click 512 700; }
+skip_intro() { click "$SKIP_X" "$SKIP_Y"; }
 click_upper() { click "$UPPER_X" "$UPPER_Y"; }
 click_lower() { click "$LOWER_X" "$LOWER_Y"; }
 click_ok() { click "$OK_X" "$OK_Y"; }
