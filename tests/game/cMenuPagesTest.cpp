@@ -470,8 +470,13 @@ TEST_F(cMenuPagesTest, QualityChangeReloadsTheThreePrograms)
         return found;
     };
     // The fixture's floor loaded the first two before the setting changed.
+    // A reload skips a program whose fence has not passed yet, so each waits until usable.
+    const auto loadAll = [&programs]()
+    {
+        for (const coreResourcePtr<coreProgram>& program : programs) ASSERT_TRUE(coreLoadUntilUsable(program));
+    };
     ReloadQualityPrograms();
-    LoadResources();
+    loadAll();
     const std::string high = "_CORE_QUALITY_ (2)_CORE_QUALITY_ (2)";
     ASSERT_EQ(qualities(), std::vector<std::string>(3u, high));
 
@@ -480,6 +485,7 @@ TEST_F(cMenuPagesTest, QualityChangeReloadsTheThreePrograms)
     Click(M().m_sideConfig);
     Frames(20);
     Click(M().m_high);
+    loadAll();
     EXPECT_EQ(qualities(), std::vector<std::string>(3u, high));
 
     const struct
@@ -490,7 +496,7 @@ TEST_F(cMenuPagesTest, QualityChangeReloadsTheThreePrograms)
     for (const auto& step : steps)
     {
         Click(*step.button);
-        LoadResources();
+        loadAll();
         const std::string define = "_CORE_QUALITY_ (" + std::to_string(step.quality) + ")";
         EXPECT_EQ(qualities(), std::vector<std::string>(3u, define + define)) << step.quality;
         for (const coreResourcePtr<coreProgram>& program : programs) EXPECT_TRUE(program.IsUsable()) << step.quality;

@@ -26,7 +26,7 @@ while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do dis
 export DISPLAY=":$display"
 # A small screen keeps the software renderer's frames short on a busy machine: frames longer
 # than a quarter second are skipped by the game's clock, and its fades and the rock stop.
-width=640 height=480
+width=400 height=300
 Xvfb "$DISPLAY" -screen 0 "${width}x${height}x24" -noreset >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 game_pid=""
