@@ -7,7 +7,8 @@
 # Every step waits for its page by looking at the screen (pixels of the right box's buttons),
 # not for a fixed time, and clicks again only while the page it left is still shown, so a
 # slow machine only makes the run longer. A page that never comes fails the run at the end of
-# a generous wait.
+# a generous wait; when the game's clock stood still meanwhile (frames too long on a busy
+# machine), the run ends as skipped (exit code 77) instead.
 set -euo pipefail
 
 game="$(cd "$1" && pwd)"
@@ -38,6 +39,9 @@ trap cleanup EXIT
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 export ALSOFT_DRIVERS=null
+# The software renderer draws in the game's own thread: its worker threads, each waiting for the
+# slowest, make frames of seconds when every core is busy.
+export LP_NUM_THREADS=0
 log="$game/logfile.html"
 rm -f "$log"
 cd "$game/bin/linux"
@@ -91,7 +95,8 @@ not_results_page() { ! results_page; }
 # frame); every retry seconds it runs the action again. Fails after the limit.
 wait_for() {
     local name="$1" test="$2" limit="$3" retry="${4:-0}" action="${5:-}"
-    local start=$SECONDS last=$SECONDS hits=0
+    local start=$SECONDS last=$SECONDS hits=0 skipped
+    skipped=$(skipped_frames)
     while [ $((SECONDS - start)) -lt "$limit" ]; do
         alive || fail "the game ended early, waiting for $name"
         grab
@@ -102,6 +107,7 @@ wait_for() {
             hits=0
             if [ -n "$action" ] && [ "$retry" -gt 0 ] && [ $((SECONDS - last)) -ge "$retry" ]; then
                 echo "again: $action"
+                [ "$action" = steer ] || longer
                 $action
                 last=$SECONDS
             fi
@@ -109,14 +115,26 @@ wait_for() {
         sleep 0.3
     done
     cp "$screen" "$out/missed-$name.xwd"
+    # Frames of a quarter second or more are skipped by the game's clock: fades and the rock
+    # stand still, so a machine that busy cannot show whether the page would have come.
+    if [ $(($(skipped_frames) - skipped)) -ge 100 ]; then
+        echo "no $name within $limit s, but the game skipped $(($(skipped_frames) - skipped)) frames meanwhile: the machine is too busy to judge"
+        [ -f "$log" ] && cp "$log" "$out/logfile.html"
+        exit 77
+    fi
     fail "no $name within $limit s (screen in $out/missed-$name.xwd)"
 }
+skipped_frames() { grep -c "Skipped Frame" "$log" 2>/dev/null || true; }
 shot() { xwd -root -silent -out "$out/$1.xwd"; echo "screenshot $out/$1.xwd"; }
 
 # The mouse rests on the point for a while before the button goes down and stays down a
 # while: the game sees a press only in a frame after the one that found the focus, and a
 # press and release within one frame is no click.
-click() { xdotool mousemove "$1" "$2"; sleep 0.6; xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; sleep 0.2; }
+# Each repeated click rests and holds twice as long as the one before (up to 4 s), for frames
+# that a busy machine makes long.
+hold=0.5
+click() { xdotool mousemove "$1" "$2"; sleep "$hold"; xdotool mousedown 1; sleep "$hold"; xdotool mouseup 1; sleep 0.2; }
+longer() { hold=$(awk -v h="$hold" 'BEGIN { h *= 2; if (h > 4) h = 4; print h }'); }
 skip_intro() { click "$SKIP_X" "$SKIP_Y"; }
 click_upper() { click "$UPPER_X" "$UPPER_Y"; }
 click_lower() { click "$LOWER_X" "$LOWER_Y"; }
@@ -166,7 +184,7 @@ while alive; do
     [ $((SECONDS - start)) -lt 120 ] || fail "the game did not quit within 120 s"
     if [ $((SECONDS - last)) -ge 10 ]; then
         grab
-        if question_page; then echo "again: click_ok"; click_ok; fi
+        if question_page; then echo "again: click_ok"; longer; click_ok; fi
         last=$SECONDS
     fi
     sleep 0.2
