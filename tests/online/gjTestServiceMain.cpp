@@ -1,7 +1,7 @@
 // gj_test_service: the stateful test service as a program of its own, for end-to-end runs of the
 // game. It listens on 127.0.0.1 at a free port, checks every request's signature with the given
 // key, writes its service root to a file once it listens, and rewrites its state file after
-// every change and at its end (on INT or TERM), then with the request counts.
+// every answer and at its end (on INT or TERM), then with the request counts.
 // Usage: gj_test_service --key KEY --user NAME --token TOKEN --root-file FILE --state FILE
 #include <csignal>
 #include <cstdio>

@@ -117,8 +117,7 @@ bool gjTestServiceModel::Answer(const gjStandInService::Request& request, gjStan
     const Parameters parameters = gjDecodeQuery(request.m_query);
     const std::string& path = request.m_path;
 
-    std::unique_lock<std::mutex> guard(m_lock);
-    bool changed = false;
+    std::lock_guard<std::mutex> guard(m_lock);
     std::string body;
     if (Parameter(parameters, "game_id").empty())
     {
@@ -149,7 +148,6 @@ bool gjTestServiceModel::Answer(const gjStandInService::Request& request, gjStan
     else if (path == "/trophies/add-achieved/")
     {
         body = AwardReply(parameters);
-        changed = true;
     }
     else if (path == "/scores/tables/")
     {
@@ -163,7 +161,6 @@ bool gjTestServiceModel::Answer(const gjStandInService::Request& request, gjStan
     else if (path == "/scores/add/")
     {
         body = AddScoreReply(parameters);
-        changed = true;
     }
     else
     {
@@ -171,11 +168,11 @@ bool gjTestServiceModel::Answer(const gjStandInService::Request& request, gjStan
     }
     ++m_answered[path];
 
-    if (changed && !m_statePath.empty())
+    // Written after every answer, so a script can follow the requests as they come.
+    if (!m_statePath.empty())
     {
-        const std::string text = StateTextLocked({"final no"});
-        guard.unlock();
-        WriteTextFile(m_statePath, text);
+        // Under the lock: answers on other connections write the same temporary file.
+        WriteTextFile(m_statePath, StateTextLocked({"final no"}));
     }
     *script = gjStandInService::Script{body};
     return true;
@@ -291,5 +288,6 @@ std::string gjTestServiceModel::StateText(const std::vector<std::string>& extraL
 bool gjTestServiceModel::WriteState(const std::vector<std::string>& extraLines) const
 {
     if (m_statePath.empty()) return false;
-    return WriteTextFile(m_statePath, StateText(extraLines));
+    std::lock_guard<std::mutex> guard(m_lock);
+    return WriteTextFile(m_statePath, StateTextLocked(extraLines));
 }

@@ -25,7 +25,7 @@ public:
         std::string m_guest; // empty for a user
     };
 
-    // The state file is rewritten after every change; empty: none is written.
+    // The state file is rewritten after every answer; empty: none is written.
     gjTestServiceModel(std::string userName, std::string userToken, std::string statePath);
 
     // The stand-in's responder: every path the game uses; false for any other.

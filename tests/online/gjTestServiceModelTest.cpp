@@ -91,5 +91,6 @@ TEST_F(gjTestServiceModelTest, RequestsWithAnotherKeyStoreNothing)
     EXPECT_EQ(api->SendLogin(false, "Rock Star", "t+k 1", true, nullptr), GJ_NO_NETWORK);
     EXPECT_TRUE(m_model.Scores(gjTestServiceModel::TABLE_POINTS).empty());
     for (const gjStandInService::Request& request : m_service.Requests()) EXPECT_FALSE(request.m_signatureValid);
+    // Refused before the model: it answered nothing.
     EXPECT_EQ(coreReadText(m_folder / "state.txt").find("answered"), std::string::npos);
 }
