@@ -128,29 +128,26 @@ grep -q "^Name = $USER_NAME" "$game/config.ini" 2>/dev/null || echo "note: confi
 click 61 200; sleep 0.8; alive; shot 06-points-table-before
 click 61 476; sleep 0.8; alive; shot 07-trophies
 
-# A game: the rock jumps and weaves for 14 s (jumping keeps it over the holes and takes
-# drinks along the lanes), then rolls on unsteered until it falls. A logged-in result of more
-# than 10 s is submitted at game over; a game that ends sooner is returned from and played
-# again.
+# A game: the rock jumps whenever it can, which carries it over most holes, and takes what
+# lies in its lane. A loaded machine draws few frames and the game's clock then runs slower
+# than the wall clock, so the bot keeps jumping until the result is submitted (a logged-in
+# result of more than 10 s goes out at game over) or 90 s have passed; after that the rock
+# rolls on until it falls. A game that ends sooner than 10 s submits nothing: it is returned
+# from and played again.
 submitted=0
 for attempt in 1 2 3; do
     adds="$(answered /scores/add/)"
     click 808 455; sleep 1; alive
-    [ "$attempt" -eq 1 ] && shot 08-game
-    end=$(( $(date +%s) + 14 ))
-    step=0
-    while [ "$(date +%s)" -lt "$end" ]; do
-        case $((step % 4)) in
-            0) xdotool keydown Left ;;
-            1) xdotool keyup Left ;;
-            2) xdotool keydown Right ;;
-            3) xdotool keyup Right ;;
-        esac
-        xdotool keydown space; sleep 0.1; xdotool keyup space
-        step=$((step + 1))
-        sleep 0.15
+    started=$(date +%s)
+    shown=0
+    while [ "$(answered /scores/add/)" -le "$adds" ] && [ $(( $(date +%s) - started )) -lt 90 ]; do
+        alive
+        xdotool keydown space; sleep 0.12; xdotool keyup space; sleep 0.08
+        if [ "$attempt" -eq 1 ] && [ "$shown" -eq 0 ] && [ $(( $(date +%s) - started )) -ge 12 ]; then
+            shot 08-game
+            shown=1
+        fi
     done
-    xdotool keyup Left keyup Right
     if wait_answered /scores/add/ "$adds" 60; then
         submitted=1
         break
