@@ -85,6 +85,7 @@ void CoreApp::Init()
     g_pMenu = std::make_unique<cMenu>();
     g_pPopupText = std::make_unique<cPopupText>();
     g_pOnline = std::make_unique<cOnline>();
+    g_pMenu->LoadRecords();
 
     {
         auto player = std::make_unique<coreMusicPlayer>();

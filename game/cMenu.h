@@ -4,7 +4,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,9 @@
 #include "engine/objects/coreObject2D.h"
 
 class gjScore;
+class gjScoreTable;
+class gjTrophy;
+class cSubmitWatch;
 
 // Main menu pages.
 enum : std::uint8_t
@@ -85,19 +92,44 @@ public:
 
     // Ends the current game: the flash page at once, then back to the title.
     void EndGame();
-    // Submits the current result (a guest name, or the logged-in user when empty).
+    // Shows the local records and the trophy mask, then logs in automatically (credentials
+    // file, else the saved login) or, when no login can be sent, fetches the tables without a
+    // user. 0 while a login is under way, else the last login's code.
+    int LoadRecords();
+    // Submits the current result to both tables (under a guest name, or as the logged-in user
+    // when none). A table whose submission is on its way or stored is not sent again.
     void SubmitScore(const char* guestName);
-    // Fetches both score tables of the service.
+    // SubmitScore while the result is submittable.
+    void TrySubmitScore(const char* guestName);
+    // Fetches both score tables of the service, without blocking.
     void FetchTables();
+    void FetchTrophies();
     // Marks a new record in table t (0 points, 1 time).
     void MarkRecord(int table);
+    // Takes the record marks and colours back.
+    void ResetRecords();
     // Starts a login with the dialog's texts; 0 when a request was sent.
     int Login(const char* name, const char* token);
     void Logout();
     // Shows the score list of table t from the scroll index on.
     void FillTable(int table);
-    // Shows title and description of a trophy on the wall.
+    // Shows title and description of a trophy on the wall: from the client's cache, or from
+    // the list given.
     void ShowTrophy(int index);
+    void ShowTrophy(const std::vector<gjTrophy*>& trophies, int index);
+    // The three message lines of the score tables; any text missing clears all three.
+    void SetTableMessage(const coreVector3& color, const char* text0, const char* text1, const char* text2);
+
+    // Outputs of the online client: they run inside its Update, or at once inside a request the
+    // client serves from its cache. The lists are read at once and never kept.
+    void OnTables(const std::map<int, gjScoreTable*>& tables, void* data);
+    // Data 0: a table's scores; 1: the user's own best.
+    void OnScores(const std::vector<gjScore*>& scores, void* data);
+    // Data 0: the automatic login; 1: the dialog's.
+    void OnLogin(const int& result, void* data);
+    // A submission the service stored; the data names the result it belongs to.
+    void OnSubmit(gjScore* const& score, void* data);
+    void OnTrophies(const std::vector<gjTrophy*>& trophies, void* data);
 
     std::uint32_t GetAchievedMask() const { return m_achievedMask; }
     void SetAchievedMask(std::uint32_t mask) { m_achievedMask = mask; }
@@ -201,6 +233,38 @@ public:
     coreObject2D m_loadingIcon;
 
 private:
+    friend class cSubmitWatch;
+
+    // What the labels of a table row need, copied from the client's entry: the client may drop
+    // its entries (a cache reset) while the table is still shown.
+    struct sTableEntry
+    {
+        std::string m_name;
+        int m_sort;
+    };
+
+    // Where one table's submission of the current result stands.
+    enum : std::uint8_t
+    {
+        SUBMIT_OPEN = 0u,     // not sent yet
+        SUBMIT_SENDING = 1u,  // on its way
+        SUBMIT_STORED = 2u,   // the service stored it
+        SUBMIT_FAILED = 3u,   // refused by the service, or lost on the way: may be sent again
+        SUBMIT_DECLINED = 4u, // the client declined it before sending: may be sent again
+        SUBMIT_SKIPPED = 5u   // nothing to list (0 points)
+    };
+
+    // A new result (game over) or none (the game ended): answers for an older one only refresh
+    // the tables.
+    void StartResult();
+    // A submission of table t ended without being stored.
+    void OnSubmitLost(int table, unsigned result);
+    void UpdateSubmitMessage();
+    // Writes "config.ini" when a record, the trophy mask or a saved name changed since the last
+    // look, whoever changed it (the game session writes the trophy mask).
+    void SaveChangedRecords();
+    void ReadRecordSnapshot();
+
     // Page handlers; false ends this frame's Move.
     bool HandlePage(bool back);
     void GameOver();
@@ -230,7 +294,19 @@ private:
     float m_resultTime = 0.0f;
     bool m_noSubmit = true;
     bool m_askBeforeReturn = false;
-    std::array<std::vector<gjScore*>, 2> m_scores;
+    std::array<std::vector<sTableEntry>, 2> m_scores;
+    std::array<std::uint8_t, 2> m_submitState = {SUBMIT_OPEN, SUBMIT_OPEN};
+    unsigned m_resultId = 0u;
+
+    // The saved values as last written or read.
+    bool m_recordsKnown = false;
+    int m_savedScore = 0;
+    int m_savedTime = 0;
+    int m_savedTrophy = 0;
+    std::string m_savedName;
+    std::string m_savedGuest;
+    // A save is queued on the resource thread; shared with the queued task.
+    std::shared_ptr<std::atomic<bool>> m_saveQueued = std::make_shared<std::atomic<bool>>(false);
     int m_scrollIndex = 0;
     int m_refillMask = 0;
     std::uint32_t m_achievedMask = 0u;
@@ -244,3 +320,14 @@ void ReloadQualityPrograms();
 // The right box's width for a window of the given width / height: the room right of the left
 // box with 0.03 to spare on each side, at most 0.74, and never below 0.05 (a portrait window).
 float MenuRightBoxWidth(float aspect);
+
+// A points value as the tables show it ("%06d").
+std::string MenuPointsText(int points);
+// A time in hundredths of a second as the tables show it: seconds and truncated tenths.
+std::string MenuTimeText(int hundredths);
+// A name as a table row shows it: its first 16 bytes, never half a UTF-8 character, and ">"
+// when something was cut.
+std::string MenuTableName(const std::string& name);
+// Where a trophy description splits into its two lines: the blank at the middle or the last
+// one before it, else 0.
+std::size_t MenuDescriptionSplit(const std::string& text);

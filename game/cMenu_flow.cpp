@@ -111,6 +111,7 @@ void cMenu::PlayClick()
 
 void cMenu::Move()
 {
+    SaveChangedRecords();
     coreMenu::Move();
     SetStatus(0);
 
@@ -268,6 +269,7 @@ void cMenu::OpenDialog(std::uint8_t loginPage)
 
 void cMenu::GameOver()
 {
+    StartResult();
     SetMusicGain(0.5f);
     g_fTargetSpeed = 1.5f;
     ChangePage(MENU_RESULTS, 1.0f);

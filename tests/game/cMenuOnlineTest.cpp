@@ -1,0 +1,849 @@
+// The menu's records and online pages on a real window, against the stand-in service: record
+// formats, the table rows, the trophy descriptions, login and logout, submission and its
+// failures, the end of a game, the lifetime of the shown entries and frames that never stall.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <SDL2/SDL_events.h>
+
+#include "engine/foundation/Core.h"
+#include "engine/foundation/CoreSystem.h"
+#include "engine/foundation/coreConfig.h"
+#include "engine/foundation/coreResourceManager.h"
+#include "game/Globals.h"
+#include "game/cGame.h"
+#include "game/cMenu.h"
+#include "game/cOnline.h"
+#include "game/cTokenStore.h"
+#include "online/gjAPI.h"
+#include "online/gjErrorLog.h"
+#include "online/gjText.h"
+#include "tests/game/cGameTestSupport.h"
+#include "tests/online/gjOnlineTestSupport.h"
+
+namespace
+{
+// Records every call; keeps the token in memory.
+class cRecordingTokenStore final : public cTokenStore
+{
+public:
+    std::string Load() override
+    {
+        m_calls.push_back("load");
+        return m_token;
+    }
+    void Save(const std::string& token) override
+    {
+        m_calls.push_back("save " + token);
+        m_token = token;
+    }
+    void Clear() override
+    {
+        m_calls.push_back("clear");
+        m_token.clear();
+    }
+
+    std::string m_token;
+    std::vector<std::string> m_calls;
+};
+
+// One value of a recorded query, still escaped; "" without it.
+std::string Param(const std::string& query, const std::string& key)
+{
+    std::size_t start = 0u;
+    while (start <= query.size())
+    {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        if (pair.compare(0u, key.size() + 1u, key + "=") == 0) return pair.substr(key.size() + 1u);
+        start = end + 1u;
+    }
+    return std::string();
+}
+
+// A scores reply body: one entry per (name, sort), user entries of user 7 when asked.
+std::string ScoresBody(const std::vector<std::pair<std::string, int>>& entries, bool ownUser = false)
+{
+    std::string body = "success:\"true\"\n";
+    for (const auto& entry : entries)
+    {
+        const std::string sort = std::to_string(entry.second);
+        if (ownUser)
+            body += gjReplyBody({{"score", sort + " Points"}, {"sort", sort}, {"extra_data", ""}, {"user", entry.first}, {"user_id", "7"}, {"guest", ""}, {"stored", "1 day ago"}});
+        else
+            body += gjReplyBody({{"score", sort + " Points"}, {"sort", sort}, {"extra_data", ""}, {"user", ""}, {"user_id", ""}, {"guest", entry.first}, {"stored", "1 day ago"}});
+    }
+    return body;
+}
+
+std::vector<std::pair<std::string, int>> NumberedEntries(int count, int lowest)
+{
+    std::vector<std::pair<std::string, int>> entries;
+    for (int i = 0; i < count; ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "Player %02d", i + 1);
+        entries.emplace_back(name, lowest + (count - 1 - i) * 10);
+    }
+    return entries;
+}
+
+class cMenuOnlineTest : public cGameWorldTest
+{
+protected:
+    cMenuOnlineTest()
+        : m_service(GJ_TEST_KEY)
+    {
+        // The client writes its cache and error log into the working folder: a copy of the game
+        // folder made of links keeps them out of the real one.
+        namespace fs = std::filesystem;
+        const fs::path game(VELLUNOR_GAME_DIR);
+        const fs::path folder(m_folder.GetPath());
+        for (const fs::directory_entry& entry : fs::directory_iterator(game))
+            if (entry.path().filename() != "data") fs::create_symlink(entry.path(), folder / entry.path().filename());
+        fs::create_directory(folder / "data");
+        for (const fs::directory_entry& entry : fs::directory_iterator(game / "data")) fs::create_symlink(entry.path(), folder / "data" / entry.path().filename());
+        fs::current_path(folder);
+        ClearClientErrorList();
+        SetTokenStore(&m_tokens);
+
+        m_service.SetReply("/users/auth/", gjReplyBody({{"success", "true"}}));
+        for (const char* path : {"/sessions/open/", "/sessions/ping/", "/sessions/close/", "/data-store/get-keys/", "/scores/add/", "/trophies/add-achieved/"})
+            m_service.SetReply(path, gjReplyBody({{"success", "true"}}));
+        m_service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "7"}, {"type", "User"}, {"username", "Rock Star"}}));
+        m_service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(TROPHY_IDS), std::end(TROPHY_IDS))));
+        m_service.SetReply("/scores/tables/", "success:\"true\"\n" + gjReplyBody({{"id", "19508"}, {"name", "Points"}, {"description", ""}, {"primary", "1"}}) +
+                                                  gjReplyBody({{"id", "19695"}, {"name", "Time"}, {"description", ""}, {"primary", "0"}}));
+        m_service.SetReply("/scores/", ScoresBody({}));
+    }
+    ~cMenuOnlineTest() override
+    {
+        g_pGame.reset();
+        g_pOnline.reset();
+        SetTokenStore(nullptr);
+        std::filesystem::current_path(VELLUNOR_GAME_DIR);
+    }
+
+    cMenu& Menu() { return *g_pMenu; }
+    gjAPI* Api() { return g_pOnline->GetAPI(); }
+
+    void MakeOnline()
+    {
+        gjConnection connection;
+        connection.m_serviceRoot = m_service.Root();
+        connection.m_connectTimeoutMs = GJ_TEST_CONNECT_MS;
+        connection.m_transferTimeoutMs = GJ_TEST_TRANSFER_MS;
+        g_pOnline = std::make_unique<cOnline>(GJ_TEST_KEY, connection);
+        g_pOnline->SetCredentialsPath(m_folder / "credentials.txt");
+    }
+
+    // A frame as the application runs it: the menu, its command, then the client. Each of the
+    // menu's and the client's calls is timed.
+    void MenuFrame(std::initializer_list<SDL_Event> events = {})
+    {
+        Frame([this]()
+              {
+            Timed([] { g_pMenu->Move(); });
+            if (g_pMenu->GetStatus() == 1) g_pGame = std::make_unique<cGame>(false);
+            if (g_pMenu->GetStatus() == 2) g_pGame.reset();
+            if (g_pOnline) Timed([] { g_pOnline->Update(); }); },
+              1.0f / 60.0f, events);
+        // The tasks of the resource thread, as the engine runs them without a resource context.
+        Core::ResourceManager->UpdateFunctions();
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) MenuFrame();
+    }
+    // Frames until the condition holds, for at most about three seconds.
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > until) return false;
+            MenuFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    bool Drain()
+    {
+        return PumpUntil([]
+                         { return g_pOnline->GetAPI()->Network()->PendingCount() == 0; });
+    }
+    void Timed(const std::function<void()>& call)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        m_worstCall = std::max(m_worstCall, std::chrono::steady_clock::now() - start);
+    }
+
+    static SDL_Event MouseAt(const coreObject2D& object)
+    {
+        const coreVector2& resolution = Core::System->GetResolution();
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = static_cast<int>(std::lround(object.GetScreenMatrix().m[2][0] + resolution.x * 0.5f)) + 1;
+        event.motion.y = static_cast<int>(std::lround(resolution.y * 0.5f - object.GetScreenMatrix().m[2][1])) + 1;
+        return event;
+    }
+    static SDL_Event MouseButton(bool down)
+    {
+        SDL_Event event = {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = 1;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        return event;
+    }
+    void Click(const coreObject2D& object)
+    {
+        MenuFrame({MouseAt(object)});
+        MenuFrame({MouseButton(true)});
+        MenuFrame({MouseButton(false)});
+    }
+    void PressKey(SDL_Scancode key)
+    {
+        MenuFrame({Key(key, true)});
+        MenuFrame({Key(key, false)});
+    }
+    void ToTitle()
+    {
+        MenuFrame();
+        PressKey(SDL_SCANCODE_ESCAPE);
+        Frames(70);
+        ASSERT_EQ(Menu().GetCurSurface(), MENU_TITLE);
+    }
+    void ToGame()
+    {
+        if (Menu().GetCurSurface() != MENU_TITLE) ToTitle();
+        Click(Menu().m_start);
+        ASSERT_TRUE(g_pGame);
+        Frames(70);
+        ASSERT_EQ(Menu().GetCurSurface(), MENU_GAME);
+    }
+    // The rock falls out after the given game time and score: the results page.
+    void Fall(float time, double score)
+    {
+        g_pGame->SetTime(time);
+        g_pGame->SetScore(score);
+        g_pGame->GetRock().SetPosition(coreVector3(0.0f, 0.0f, -200.0f));
+        MenuFrame();
+        Frames(70);
+        ASSERT_EQ(Menu().GetCurSurface(), MENU_RESULTS);
+    }
+    // Logs in through the client and lets the prefetches and the menu's fetches finish.
+    void LogIn()
+    {
+        ASSERT_EQ(Menu().Login("Rock Star", "token-1"), GJ_OK);
+        ASSERT_TRUE(PumpUntil([this]
+                              { return Api()->IsConnected(); }));
+        ASSERT_TRUE(Drain());
+    }
+    std::vector<gjStandInService::Request> Requests(const std::string& path) const { return m_service.Requests(path); }
+    std::string ConfigFile() const { return coreReadText(Core::Config->GetPath()); }
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> lines;
+        for (const coreLabel& line : g_pMenu->m_tableMessages) lines.push_back(line.GetText());
+        return lines;
+    }
+    // Name and value label of row r of table t.
+    const std::string& RowName(int t, int r) const { return g_pMenu->m_tableLabels[3 + t * 24 + r * 3].GetText(); }
+    const std::string& RowValue(int t, int r) const { return g_pMenu->m_tableLabels[4 + t * 24 + r * 3].GetText(); }
+
+    coreTestFolder m_folder;
+    gjStandInService m_service;
+    cRecordingTokenStore m_tokens;
+    std::chrono::steady_clock::duration m_worstCall = std::chrono::steady_clock::duration::zero();
+};
+
+// Entries built as the client builds them, for the outputs called directly.
+class cEntries
+{
+public:
+    explicit cEntries(int tableId)
+    {
+        gjRecord table;
+        table["id"] = std::to_string(tableId);
+        m_table = std::make_unique<gjScoreTable>(table, nullptr);
+    }
+    void Add(const std::string& name, int sort)
+    {
+        gjRecord item;
+        item["guest"] = name;
+        item["sort"] = std::to_string(sort);
+        m_scores.push_back(std::make_unique<gjScore>(item, m_table.get()));
+        m_list.push_back(m_scores.back().get());
+    }
+    const std::vector<gjScore*>& List() const { return m_list; }
+
+private:
+    std::unique_ptr<gjScoreTable> m_table;
+    std::vector<std::unique_ptr<gjScore>> m_scores;
+    std::vector<gjScore*> m_list;
+};
+}
+
+TEST_F(cMenuOnlineTest, RecordFormats)
+{
+    const struct
+    {
+        int score;
+        int time;
+        const char* scoreText;
+        const char* timeText;
+    } records[] = {{1234, 4250, "001234", "042.5"}, {0, 100, "000000", "001.0"}, {999999, 5, "999999", "000.0"}, {7, 12345, "000007", "123.4"}};
+    for (const auto& record : records)
+    {
+        Core::Config->SetInt("Game", "Score", record.score);
+        Core::Config->SetInt("Game", "Time", record.time);
+        Menu().LoadRecords();
+        EXPECT_EQ(Menu().m_tableLabels[52].GetText(), record.scoreText) << record.score;
+        EXPECT_EQ(Menu().m_tableLabels[53].GetText(), record.timeText) << record.time;
+    }
+
+    const struct
+    {
+        const char* name;
+        const char* shown;
+    } names[] = {
+        {"Seventeen Letter", "Seventeen Letter"},   // 16
+        {"Seventeen Letters", "Seventeen Letter>"}, // 17
+        {"", ""},
+        {"aaaaaaaaaaaaaaa\xC3\xA9x", "aaaaaaaaaaaaaaa>"}, // a two-byte character across byte 16
+        {"aaaaaaaaaaaaaa\xC3\xA9", "aaaaaaaaaaaaaa\xC3\xA9"},
+        {"%s%n%d", "%s%n%d"},
+    };
+    for (const auto& entry : names) EXPECT_EQ(MenuTableName(entry.name), entry.shown) << entry.name;
+
+    // Through the rows: ranks, names, values and the three gold rows.
+    cEntries points(SCORE_TABLE_POINTS), time(SCORE_TABLE_TIME);
+    points.Add("Seventeen Letters", 1234);
+    points.Add("Seventeen Letter", 999);
+    points.Add("%s%n", 5);
+    points.Add("Fourth", 1);
+    time.Add("Long Runner", 12345);
+    Menu().OnScores(points.List(), nullptr);
+    Menu().OnScores(time.List(), nullptr);
+    EXPECT_EQ(RowName(0, 0), "Seventeen Letter>");
+    EXPECT_EQ(RowValue(0, 0), "001234");
+    EXPECT_EQ(RowName(0, 1), "Seventeen Letter");
+    EXPECT_EQ(RowName(0, 2), "%s%n");
+    EXPECT_EQ(RowValue(0, 2), "000005");
+    EXPECT_EQ(RowName(0, 4), "-");
+    EXPECT_EQ(RowValue(0, 4), "-");
+    EXPECT_EQ(Menu().m_tableLabels[2 + 3 * 3].GetText(), "4.");
+    EXPECT_FLOAT_EQ(Menu().m_tableLabels[3 + 2 * 3].GetColor3().y, 0.824f);
+    EXPECT_FLOAT_EQ(Menu().m_tableLabels[3 + 3 * 3].GetColor3().y, 1.0f);
+    EXPECT_EQ(RowName(1, 0), "Long Runner");
+    EXPECT_EQ(RowValue(1, 0), "123.4");
+    EXPECT_EQ(RowName(1, 1), "-");
+
+    // The own best goes to the best-value label only.
+    cEntries own(SCORE_TABLE_TIME);
+    own.Add("Rock Star", 4250);
+    Menu().OnScores(own.List(), reinterpret_cast<void*>(1));
+    EXPECT_EQ(Menu().m_tableLabels[53].GetText(), "042.5");
+    EXPECT_EQ(RowName(1, 0), "Long Runner");
+}
+
+TEST_F(cMenuOnlineTest, ShowTrophySplitsTheDescription)
+{
+    const struct
+    {
+        const char* description;
+        bool secret;
+        bool achieved;
+        const char* line0;
+        const char* line1;
+    } cases[] = {
+        {"abcdefghi jklmnopqr", false, false, "abcdefghi", " jklmnopqr"}, // 19, blank at 9
+        {"abcdefghij", false, false, "", "abcdefghij"},                   // no blank
+        {"ab cdefghij", false, false, "ab", " cdefghij"},                 // the blank before the middle
+        {" abcdef", false, false, "", " abcdef"},                         // position 0 is not looked at
+        {"", false, false, "", ""},
+        {"a", false, false, "", "a"},
+        {"Hidden thing", true, false, "", "???"},
+        {"Hidden thing", true, true, "Hidden", " thing"},
+        {"50% of %s", false, false, "50%", " of %s"},
+    };
+    for (const auto& entry : cases)
+    {
+        gjRecord item;
+        item["id"] = "4666";
+        item["title"] = "The Title";
+        item["description"] = entry.description;
+        gjTrophy trophy(item, nullptr);
+        trophy.SetSecret(entry.secret);
+        Menu().SetAchievedMask(entry.achieved ? 1u : 0u);
+        Menu().ShowTrophy({&trophy}, 0);
+        EXPECT_EQ(Menu().m_trophyTitle.GetText(), "The Title") << entry.description;
+        EXPECT_EQ(Menu().m_trophyDescription[0].GetText(), entry.line0) << entry.description;
+        EXPECT_EQ(Menu().m_trophyDescription[1].GetText(), entry.line1) << entry.description;
+    }
+
+    // The split looks at the first 255 bytes only, cut on a character boundary.
+    const std::string blankAt150 = std::string(150u, 'a') + " " + std::string(149u, 'b');
+    EXPECT_EQ(MenuDescriptionSplit(blankAt150), 150u);
+    gjRecord item;
+    item["description"] = blankAt150;
+    gjTrophy longTrophy(item, nullptr);
+    Menu().ShowTrophy({&longTrophy}, 0);
+    EXPECT_EQ(Menu().m_trophyDescription[0].GetText(), "");
+    std::string wide;
+    for (int i = 0; i < 150; ++i) wide += "\xC3\xA9";
+    item["description"] = wide;
+    gjTrophy wideTrophy(item, nullptr);
+    Menu().ShowTrophy({&wideTrophy}, 0);
+    const std::string& line = Menu().m_trophyDescription[1].GetText();
+    EXPECT_EQ(line.size() % 2u, 0u);
+    EXPECT_EQ(static_cast<unsigned char>(line.front()), 0xC3u);
+
+    // An index past the list changes nothing.
+    Menu().ShowTrophy({&wideTrophy}, 1);
+    EXPECT_EQ(Menu().m_trophyDescription[1].GetText(), line);
+}
+
+// A full table asks before RETURN only for a result above its 40th entry.
+TEST_F(cMenuOnlineTest, ScoresDecideWhetherReturnAsks)
+{
+    const struct
+    {
+        int entries;
+        double score;
+        float time;
+        bool asks;
+    } cases[] = {{40, 500.0, 12.0f, false}, {40, 501.0, 12.0f, true}, {39, 1.0, 12.0f, true}, {39, 900.0, 8.0f, false}};
+    for (const auto& entry : cases)
+    {
+        g_pGame.reset();
+        g_pMenu = std::make_unique<cMenu>();
+        ToGame();
+        Fall(entry.time, entry.score);
+        ASSERT_FALSE(Menu().GetAskBeforeReturn());
+
+        cEntries points(SCORE_TABLE_POINTS);
+        for (int i = 0; i < entry.entries; ++i) points.Add("Player", 500 + (entry.entries - 1 - i) * 10);
+        Menu().OnScores(points.List(), nullptr);
+        EXPECT_EQ(Menu().GetAskBeforeReturn(), entry.asks) << entry.entries << " " << entry.score;
+    }
+}
+
+TEST_F(cMenuOnlineTest, LoginResultsInTheDialog)
+{
+    gjStandInService::Script refused{gjReplyBody({{"success", "false"}, {"message", "No such user"}})};
+    gjStandInService::Script dropped;
+    dropped.m_action = gjStandInService::Action::Drop;
+    const struct
+    {
+        gjStandInService::Script reply;
+        int result;
+        const char* message;
+    } cases[] = {{gjStandInService::Script{gjReplyBody({{"success", "true"}})}, GJ_OK, "CONNECTING..."}, {refused, GJ_API_FAILED, "WRONG USER NAME OR TOKEN"}, {dropped, GJ_NO_NETWORK, "COULD NOT CONNECT TO GAME JOLT"}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.result);
+        g_pOnline.reset();
+        g_pMenu = std::make_unique<cMenu>();
+        m_tokens = cRecordingTokenStore();
+        m_service.SetReply("/users/auth/", entry.reply);
+        MakeOnline();
+        // The dialog takes no OK while a request is on its way: the client's first fetch ends.
+        ASSERT_TRUE(Drain());
+        ToTitle();
+        Click(Menu().m_sideConfig);
+        Frames(20);
+        Click(Menu().m_loginButtonOptions);
+        Frames(20);
+        ASSERT_EQ(Menu().GetCurSurface(), MENU_LOGIN_TITLE);
+        // Typed into the boxes, then OK.
+        Menu().m_userNameBox.SetInput(false);
+        Menu().m_userNameBox.SetText("Rock Star");
+        Menu().m_tokenBox.SetText("token-1");
+        Click(Menu().m_dialogOk);
+        EXPECT_EQ(Menu().m_dialogMessage.GetText(), "CONNECTING...");
+        ASSERT_TRUE(PumpUntil([]
+                              { return g_pOnline->GetAPI()->Network()->PendingCount() == 0; }));
+        Frames(30);
+
+        EXPECT_EQ(Menu().m_dialogMessage.GetText(), entry.message);
+        EXPECT_EQ(Api()->IsConnected(), entry.result == GJ_OK);
+        if (entry.result == GJ_OK)
+        {
+            EXPECT_EQ(Menu().GetCurSurface(), MENU_TITLE);
+            EXPECT_EQ(Menu().m_loggedIn.GetText(), "LOGGED IN AS ROCK STAR");
+            EXPECT_EQ(Menu().m_loginLabelOptions.GetText(), "LOG OUT OF");
+            EXPECT_EQ(m_tokens.m_token, "token-1");
+            // The name is saved at once; the token never reaches the file.
+            const std::string file = ConfigFile();
+            EXPECT_NE(file.find("Name = Rock Star"), std::string::npos) << file;
+            EXPECT_EQ(file.find("token-1"), std::string::npos) << file;
+            // The trophies of the login, the tables without a waiting result.
+            EXPECT_FALSE(Requests("/trophies/").empty());
+            EXPECT_EQ(Requests("/scores/").size(), 4u);
+        }
+        else
+        {
+            EXPECT_EQ(Menu().GetCurSurface(), MENU_LOGIN_TITLE);
+            EXPECT_EQ(Menu().m_loginLabelOptions.GetText(), "LOG INTO");
+            EXPECT_TRUE(m_tokens.m_calls.empty());
+        }
+        Drain();
+        m_service.ClearRequests();
+    }
+}
+
+TEST_F(cMenuOnlineTest, LoadRecordsFallsBackFromTheFileToTheSavedLoginToTheTables)
+{
+    const struct
+    {
+        const char* file; // null: no credentials file
+        const char* savedName;
+        const char* savedToken;
+        int result;
+        const char* user; // null: no login sent
+        const char* token;
+    } cases[] = {
+        {"File Star\ntoken-f\n", "Saved Star", "token-s", GJ_OK, "File%20Star", "token-f"},
+        {nullptr, "Saved Star", "token-s", GJ_OK, "Saved%20Star", "token-s"},
+        {nullptr, "", "", GJ_FILE_MISSING, nullptr, nullptr},
+        {nullptr, "Saved Star", "", GJ_BAD_ARGUMENT, nullptr, nullptr},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.result);
+        g_pOnline.reset();
+        g_pMenu = std::make_unique<cMenu>();
+        std::filesystem::remove(m_folder / "credentials.txt");
+        if (entry.file) coreWriteText(m_folder / "credentials.txt", entry.file);
+        Core::Config->SetString("Game", "Name", entry.savedName);
+        m_tokens.m_token = entry.savedToken;
+        m_service.ClearRequests();
+        MakeOnline();
+
+        EXPECT_EQ(Menu().LoadRecords(), entry.result);
+        ASSERT_TRUE(Drain());
+        const std::vector<gjStandInService::Request> logins = Requests("/users/auth/");
+        if (entry.user)
+        {
+            ASSERT_EQ(logins.size(), 1u);
+            EXPECT_EQ(Param(logins[0].m_query, "username"), entry.user);
+            EXPECT_EQ(Param(logins[0].m_query, "user_token"), entry.token);
+            EXPECT_TRUE(Api()->IsConnected());
+        }
+        else
+        {
+            EXPECT_TRUE(logins.empty());
+            // Shown without a user: the scores of both tables.
+            const std::vector<gjStandInService::Request> scores = Requests("/scores/");
+            ASSERT_EQ(scores.size(), 2u);
+            std::vector<std::string> tables = {Param(scores[0].m_query, "table_id"), Param(scores[1].m_query, "table_id")};
+            std::sort(tables.begin(), tables.end());
+            EXPECT_EQ(tables, (std::vector<std::string>{"19508", "19695"}));
+            EXPECT_EQ(Param(scores[0].m_query, "limit"), "40");
+        }
+    }
+}
+
+TEST_F(cMenuOnlineTest, LoginSubmitsAWaitingResultToBothTablesOnce)
+{
+    MakeOnline();
+    ASSERT_TRUE(Drain());
+    ToGame();
+    Fall(12.0f, 1234.8);
+    ASSERT_FALSE(Menu().GetNoSubmit());
+    ASSERT_TRUE(Drain());
+    m_service.ClearRequests();
+
+    ASSERT_EQ(Menu().Login("Rock Star", "token-1"), GJ_OK);
+    ASSERT_TRUE(PumpUntil([this]
+                          { return Requests("/scores/add/").size() >= 2u; }));
+    const std::vector<gjStandInService::Request> adds = Requests("/scores/add/");
+    ASSERT_EQ(adds.size(), 2u);
+    const std::string extra = EscapeUrlText("1235 12.000 - " + std::to_string(g_pGame->GetMaxCombo()) + " - " + std::to_string(g_pGame->GetDrinks()) + " " +
+                                            std::to_string(g_pGame->GetDrinksOfKind(1)) + " " + std::to_string(g_pGame->GetDrinksOfKind(2)) + " " +
+                                            std::to_string(g_pGame->GetDrinksOfKind(3)) + " " + std::to_string(g_pGame->GetDrinksOfKind(4)));
+    const struct
+    {
+        const char* table;
+        const char* score;
+        const char* sort;
+    } expected[] = {{"19508", "1234 Points", "1234"}, {"19695", "12.0 Seconds", "1200"}};
+    for (const auto& table : expected)
+    {
+        const auto found = std::find_if(adds.begin(), adds.end(), [&](const auto& request)
+                                        { return Param(request.m_query, "table_id") == table.table; });
+        ASSERT_NE(found, adds.end()) << table.table;
+        EXPECT_EQ(Param(found->m_query, "score"), EscapeUrlText(table.score));
+        EXPECT_EQ(Param(found->m_query, "sort"), table.sort);
+        EXPECT_EQ(Param(found->m_query, "extra_data"), extra);
+        EXPECT_EQ(Param(found->m_query, "username"), "Rock%20Star");
+        EXPECT_EQ(Param(found->m_query, "guest"), "");
+    }
+
+    // The first stored score awards the trophy, marks the result submitted and RETURN asks no more.
+    ASSERT_TRUE(PumpUntil([]
+                          { return g_pMenu->GetNoSubmit(); }));
+    EXPECT_TRUE(g_pGame->IsTrophySent(4));
+    EXPECT_FALSE(Menu().GetAskBeforeReturn());
+    ASSERT_TRUE(PumpUntil([this]
+                          { return !Requests("/trophies/add-achieved/").empty(); }));
+    ASSERT_TRUE(Drain());
+    const std::vector<gjStandInService::Request> awards = Requests("/trophies/add-achieved/");
+    ASSERT_EQ(awards.size(), 1u);
+    EXPECT_EQ(Param(awards[0].m_query, "trophy_id"), "8326");
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"", "", ""}));
+
+    // Never sent twice: SUBMIT, a direct submission, a guest one.
+    Click(Menu().m_submit);
+    Menu().SubmitScore(nullptr);
+    Menu().SubmitScore("Guest Name");
+    Drain();
+    EXPECT_EQ(Requests("/scores/add/").size(), 2u);
+}
+
+// A guest submission on its way when a login ends is not sent again as the user's.
+TEST_F(cMenuOnlineTest, GuestSubmissionOnItsWayIsNotRepeatedByALogin)
+{
+    MakeOnline();
+    ASSERT_TRUE(Drain());
+    ToGame();
+    Fall(15.0f, 300.0);
+    ASSERT_TRUE(Drain());
+    m_service.SetReply("/scores/add/", gjStandInService::Script{gjReplyBody({{"success", "true"}}), 400});
+    Menu().SubmitScore("Guest Name");
+    ASSERT_EQ(Menu().Login("Rock Star", "token-1"), GJ_OK);
+    ASSERT_TRUE(PumpUntil([]
+                          { return g_pMenu->GetNoSubmit() && g_pOnline->GetAPI()->Network()->PendingCount() == 0; }));
+    const std::vector<gjStandInService::Request> adds = Requests("/scores/add/");
+    ASSERT_EQ(adds.size(), 2u);
+    for (const auto& request : adds) EXPECT_EQ(Param(request.m_query, "guest"), "Guest%20Name");
+    EXPECT_EQ(Core::Config->GetString("Game", "Guest", ""), "Guest Name");
+}
+
+TEST_F(cMenuOnlineTest, RefusedSubmissionStaysSubmittableAndIsSentAgain)
+{
+    MakeOnline();
+    LogIn();
+    m_service.SetReply("/scores/add/", gjReplyBody({{"success", "false"}, {"message", "Nope"}}));
+    ToGame();
+    Fall(12.0f, 1234.0);
+    ASSERT_TRUE(PumpUntil([this]
+                          { return Requests("/scores/add/").size() >= 2u && Api()->Network()->PendingCount() == 0; }));
+    Frames(5);
+    EXPECT_FALSE(Menu().GetNoSubmit());
+    EXPECT_FALSE(g_pGame->IsTrophySent(4));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"SUBMISSION FAILED", "POINTS, TIME NOT STORED", "PLEASE SUBMIT AGAIN"}));
+
+    // Sent again, once, when the service takes it.
+    m_service.SetReply("/scores/add/", gjReplyBody({{"success", "true"}}));
+    Click(Menu().m_submit);
+    ASSERT_TRUE(PumpUntil([]
+                          { return g_pMenu->GetNoSubmit(); }));
+    Drain();
+    EXPECT_EQ(Requests("/scores/add/").size(), 4u);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"", "", ""}));
+    Click(Menu().m_submit);
+    Drain();
+    EXPECT_EQ(Requests("/scores/add/").size(), 4u);
+}
+
+TEST_F(cMenuOnlineTest, DeclinedSubmissionStaysSubmittableAndSaysSo)
+{
+    // The user's bests are far above the result: the client declines both before sending.
+    m_service.SetReply("/scores/", ScoresBody({{"Rock Star", 900000}, {"Rock Star", 800000}}, true));
+    MakeOnline();
+    LogIn();
+    EXPECT_EQ(Menu().m_tableLabels[52].GetText(), "900000");
+    ToGame();
+    Fall(12.0f, 1234.0);
+    Drain();
+    EXPECT_TRUE(Requests("/scores/add/").empty());
+    EXPECT_FALSE(Menu().GetNoSubmit());
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"SUBMISSION DECLINED", "POINTS, TIME NOT STORED", "NOT ABOVE YOUR BEST"}));
+
+    // The end of the game takes the message with the result.
+    Click(Menu().m_return);
+    EXPECT_FALSE(g_pGame);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"", "", ""}));
+}
+
+TEST_F(cMenuOnlineTest, LogoutRestoresLocalBestsAndTrophyMask)
+{
+    Core::Config->SetInt("Game", "Score", 777);
+    Core::Config->SetInt("Game", "Time", 4250);
+    Core::Config->SetInt("Game", "Trophy", 5);
+    m_service.SetReply("/scores/", ScoresBody({{"Rock Star", 900000}, {"Rock Star", 800000}}, true));
+    m_service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(TROPHY_IDS), std::end(TROPHY_IDS)), "8325"));
+    MakeOnline();
+    ToTitle();
+    EXPECT_EQ(Menu().LoadRecords(), GJ_FILE_MISSING);
+    EXPECT_EQ(Menu().m_tableLabels[52].GetText(), "000777");
+    EXPECT_EQ(Menu().GetAchievedMask(), 5u);
+    LogIn();
+    EXPECT_EQ(Menu().m_tableLabels[52].GetText(), "900000");
+    EXPECT_EQ(Menu().m_tableLabels[53].GetText(), "9000.0");
+    EXPECT_EQ(Menu().GetAchievedMask(), 1u << 2);
+
+    Click(Menu().m_sideConfig);
+    Frames(20);
+    Click(Menu().m_loginButtonOptions);
+    Frames(2);
+    EXPECT_FALSE(Api()->IsConnected());
+    EXPECT_EQ(Menu().m_tableLabels[52].GetText(), "000777");
+    EXPECT_EQ(Menu().m_tableLabels[53].GetText(), "042.5");
+    EXPECT_EQ(Menu().GetAchievedMask(), 5u);
+    EXPECT_EQ(Menu().m_loginLabelOptions.GetText(), "LOG INTO");
+    EXPECT_EQ(m_tokens.m_calls.back(), "clear");
+    EXPECT_EQ(Core::Config->GetString("Game", "Name", "?"), "");
+    EXPECT_NE(ConfigFile().find("Name = \n"), std::string::npos) << ConfigFile();
+    EXPECT_EQ(Menu().GetCurSurface(), MENU_TITLE);
+}
+
+TEST_F(cMenuOnlineTest, EndGameFetchesTablesAfterAnAbortedGameOfTenSeconds)
+{
+    const struct
+    {
+        float time;
+        bool lost;
+        bool fetches;
+    } cases[] = {{12.0f, false, true}, {8.0f, false, false}, {12.0f, true, false}};
+    MakeOnline();
+    ASSERT_TRUE(Drain());
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(std::to_string(entry.time) + (entry.lost ? " lost" : " aborted"));
+        ToGame();
+        if (entry.lost)
+            Fall(entry.time, 100.0);
+        else
+        {
+            g_pGame->SetTime(entry.time);
+            PressKey(SDL_SCANCODE_ESCAPE);
+            Click(Menu().m_abort);
+            Frames(20);
+        }
+        ASSERT_TRUE(Drain());
+        m_service.ClearRequests();
+        Click(entry.lost ? Menu().m_return : Menu().m_questionOk);
+        ASSERT_FALSE(g_pGame);
+        Drain();
+        EXPECT_EQ(Requests("/scores/").size(), entry.fetches ? 2u : 0u);
+        EXPECT_TRUE(Requests("/scores/tables/").empty());
+        Frames(70);
+    }
+}
+
+// The rows copy what they show: a cache reset and a logout leave nothing to point at, and
+// scrolling still shows the entries (AddressSanitizer checks the reads).
+TEST_F(cMenuOnlineTest, TableRowsOutliveTheClientsEntries)
+{
+    m_service.SetReply("/scores/", ScoresBody(NumberedEntries(12, 100)));
+    MakeOnline();
+    ToTitle();
+    LogIn();
+    ASSERT_EQ(RowName(0, 0), "Player 01");
+    ASSERT_EQ(RowValue(0, 0), "000210");
+
+    Api()->ClearCaches();
+    Menu().Logout();
+    MenuFrame();
+    Click(Menu().m_scroll);
+    EXPECT_EQ(RowName(0, 0), "Player 09");
+    EXPECT_EQ(RowValue(0, 3), "000100");
+    EXPECT_EQ(RowName(0, 4), "-");
+    EXPECT_EQ(RowName(1, 3), "Player 12");
+    g_pOnline.reset();
+    for (int i = 0; i < 4; ++i) Click(Menu().m_scroll);
+    EXPECT_EQ(RowName(0, 0), "Player 01");
+}
+
+TEST_F(cMenuOnlineTest, RecordsReachTheFileWhenTheyChange)
+{
+    Core::Config->SetInt("Game", "Score", 0);
+    Core::Config->SetInt("Game", "Time", 0);
+    Menu().LoadRecords();
+    ToGame();
+    Fall(12.5f, 1234.0);
+    std::string file = ConfigFile();
+    EXPECT_NE(file.find("Score = 1234\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("Time = 1250\n"), std::string::npos) << file;
+
+    // A trophy the game session stores.
+    gjRecord item;
+    item["id"] = "8327";
+    gjTrophy trophy(item, nullptr);
+    cGame::StoreTrophy(&trophy, 3);
+    MenuFrame();
+    file = ConfigFile();
+    EXPECT_NE(file.find("Trophy = 8\n"), std::string::npos) << file;
+}
+
+// With the service hanging, no call of the menu or the client takes a frame's time: all of
+// them are timed, with a client that knows the tables and trophies and with one that does not.
+TEST_F(cMenuOnlineTest, HangingServiceNeverStallsAFrame)
+{
+    const auto hangEverything = [this]
+    {
+        gjStandInService::Script hang;
+        hang.m_action = gjStandInService::Action::Hang;
+        for (const char* path : {"/users/auth/", "/users/", "/sessions/open/", "/sessions/ping/", "/sessions/close/", "/data-store/get-keys/", "/scores/add/",
+                                 "/trophies/add-achieved/", "/trophies/", "/scores/tables/", "/scores/"})
+            m_service.SetReply(path, hang);
+    };
+    const auto driveEverything = [this]
+    {
+        Timed([]
+              { g_pMenu->LoadRecords(); });
+        Timed([]
+              { g_pMenu->FetchTables(); });
+        Timed([]
+              { g_pMenu->FetchTrophies(); });
+        for (int k = 0; k < MENU_TROPHIES; ++k) Timed([k]
+                                                      { g_pMenu->ShowTrophy(k); });
+        Timed([]
+              { g_pMenu->SubmitScore(nullptr); });
+        Timed([]
+              { g_pMenu->SubmitScore("Guest Name"); });
+        Timed([]
+              { g_pMenu->Logout(); });
+        Timed([]
+              { g_pMenu->Login("Rock Star", "token-2"); });
+        Frames(10);
+    };
+
+    // Everything known first, then the service stops answering.
+    MakeOnline();
+    ToTitle();
+    LogIn();
+    hangEverything();
+    ToGame();
+    Fall(12.0f, 500.0);
+    m_worstCall = std::chrono::steady_clock::duration::zero();
+    driveEverything();
+    Click(Menu().m_return);
+    ASSERT_FALSE(g_pGame);
+    Frames(70);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::microseconds>(m_worstCall).count(), 5000) << "known caches";
+
+    // A client that knows nothing yet.
+    g_pOnline.reset();
+    MakeOnline();
+    ToGame();
+    Fall(12.0f, 500.0);
+    m_worstCall = std::chrono::steady_clock::duration::zero();
+    driveEverything();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::microseconds>(m_worstCall).count(), 5000) << "empty caches";
+    EXPECT_GT(Api()->Network()->PendingCount(), 0);
+}
