@@ -6,7 +6,10 @@
 # folder and checks the exit code, the log, that no file of the run holds the token, and that
 # the service's final state holds exactly the two scores of the result.
 # Usage: online_e2e.sh <built game folder> <gj_test_service program> <output folder>
-# Run by hand for now (TODO(18): not among the CTest runs until it passes reliably).
+# Run by hand for now (TODO(18): not among the CTest runs. On a loaded machine (8 frames a
+# second) the login, tables and trophy pages pass, but the bot's games end before 10 s of game
+# time, so no result is submitted; the play needs a steadier bot before it can go into CTest).
+# Signals: trap the TERM of a timeout too, so the service, the game and the X server end.
 set -euo pipefail
 
 built="$(cd "${1:?usage: online_e2e.sh GAME_FOLDER TEST_SERVICE OUTPUT_FOLDER}" && pwd)"
@@ -51,6 +54,7 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 for _ in $(seq 100); do [ -s "$scratch/service-root" ] && break; sleep 0.05; done
 [ -s "$scratch/service-root" ] || { cat "$out/service.log"; echo "the test service did not start"; exit 1; }
 export VELLUNOR_TEST_SERVICE_ROOT="$(cat "$scratch/service-root")"
