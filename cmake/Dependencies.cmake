@@ -19,6 +19,11 @@ add_library(SimpleIni INTERFACE)
 target_include_directories(SimpleIni INTERFACE ${SIMPLEINI_INCLUDE_DIR})
 target_compile_definitions(SimpleIni INTERFACE SI_NO_CONVERSION SI_IMPLEMENTATION)
 
+# The game keeps the saved login token in the desktop's secret store.
+if(VELLUNOR_GAME)
+    pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+endif()
+
 if(VELLUNOR_TESTS)
     find_package(GTest REQUIRED)
 endif()

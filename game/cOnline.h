@@ -20,10 +20,18 @@ constexpr int SECRET_TROPHY_IDS[SECRET_TROPHY_COUNT] = {4666, 4635, 8325, 8327};
 constexpr int SCORE_TABLE_POINTS = 19508;
 constexpr int SCORE_TABLE_TIME = 19695;
 
+// A test run points the game at a test service on this machine through the environment: the
+// root must be exactly "http://127.0.0.1:<port>" or "http://[::1]:<port>" and the key 32
+// lowercase hexadecimal digits, both given; anything else is ignored with a warning, and the
+// build's service and key are used.
+constexpr const char* TEST_SERVICE_ROOT_VARIABLE = "VELLUNOR_TEST_SERVICE_ROOT";
+constexpr const char* TEST_SERVICE_KEY_VARIABLE = "VELLUNOR_TEST_SERVICE_KEY";
+
 class cOnline final
 {
 public:
-    // The game id with the build's private key, at the build's service.
+    // The game id with the build's private key, at the build's service, or at the test
+    // service the environment names.
     cOnline();
     // The same at another service with another key (tests use a local one).
     cOnline(const std::string& privateKey, gjConnection connection);
@@ -53,6 +61,8 @@ public:
     void OnTrophyAchieved(gjTrophy* const& trophy, void* data);
 
     gjAPI* GetAPI() const { return m_api.get(); }
+    // Whether the two texts (null: not given) name a loopback test service and its key.
+    static bool IsTestService(const char* root, const char* key);
     // Tests read their own credentials file.
     void SetCredentialsPath(const std::string& path) { m_credentialsPath = path; }
 

@@ -15,6 +15,11 @@ public:
     virtual void Clear() = 0;
 };
 
-// The game's store. Tests put in their own; nullptr restores the game's.
+// The game's store: the Secret Service (libsecret) where one answers, else memory for the run,
+// with one warning. Its calls wait at most about two seconds, and only once per run when the
+// service does not answer; main thread only. A "Game"/"Token" left in "config.ini" by older
+// versions is taken out of the settings by any of the three calls, and Load returns it (and
+// keeps it in the store) when no other token is kept.
+// Tests put in their own store; nullptr restores the game's.
 cTokenStore* GetTokenStore();
 void SetTokenStore(cTokenStore* store);

@@ -6,13 +6,15 @@ set -euo pipefail
 purpose="${1:-test}"
 
 build=(g++ cmake ninja-build pkg-config make)
-libraries=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsimpleini-dev libglewmx-dev libgl-dev libglu1-mesa-dev libcurl4-openssl-dev ca-certificates libopenal-dev libvorbis-dev)
+libraries=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsimpleini-dev libglewmx-dev libgl-dev libglu1-mesa-dev libcurl4-openssl-dev ca-certificates libopenal-dev libvorbis-dev libsecret-1-dev)
 display=(xvfb xauth libgl1-mesa-dri)
 # The game's font, copied into the data at build time.
 fonts=(fonts-league-spartan)
 testing=(libgtest-dev libbenchmark-dev fonts-dejavu-core)
 # The end-to-end menu run: real X input and screenshots.
 testing+=(xdotool x11-apps)
+# The token store's tests: a private D-Bus session with gnome-keyring as the Secret Service.
+testing+=(dbus-daemon dbus-bin gnome-keyring)
 ci=(clang libclang-rt-14-dev)
 
 packages=("${build[@]}" "${libraries[@]}" "${display[@]}" "${fonts[@]}")

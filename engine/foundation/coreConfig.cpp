@@ -296,3 +296,10 @@ void coreConfig::SetString(const char* section, const char* key, const char* val
     const std::lock_guard lock(m_lock);
     StoreValue(section, key, value);
 }
+
+void coreConfig::Remove(const char* section, const char* key)
+{
+    if (!section || !key) return;
+    const std::lock_guard lock(m_lock);
+    m_document->Delete(section, key, true);
+}

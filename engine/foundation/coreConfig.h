@@ -31,6 +31,11 @@ public:
     void SetFloat(const char* section, const char* key, float value);
     void SetString(const char* section, const char* key, const char* value);
 
+    // Takes the key (every value it holds, with its comment) out of the document, so the next
+    // save does not write it; a section left without keys goes with it. A getter that reads the
+    // key afterwards writes its default back as for any missing key.
+    void Remove(const char* section, const char* key);
+
     const std::string& GetPath() const { return m_path; }
 
     // The value rules, apart from the document (also used by tests).

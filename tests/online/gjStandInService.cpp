@@ -95,6 +95,12 @@ void gjStandInService::SetReply(const std::string& path, Script script)
     m_replies[path] = std::move(script);
 }
 
+void gjStandInService::SetResponder(Responder responder)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_responder = std::move(responder);
+}
+
 void gjStandInService::QueueReply(const std::string& path, Script script)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -217,7 +223,7 @@ void gjStandInService::Serve(int socket, int connection)
         }
 
         const bool valid = request.m_signatureValid;
-        Script script = valid ? NextScript(path) : Script{gjReplyBody({{"success", "false"}, {"message", "The signature you entered for the request is invalid."}})};
+        Script script = valid ? NextScript(request) : Script{gjReplyBody({{"success", "false"}, {"message", "The signature you entered for the request is invalid."}})};
         // Like the service, a request that names no format is answered in JSON.
         if (request.m_format != "keypair" && script.m_action == Action::Reply) script.m_body = "{\"response\":{\"success\":\"true\"}}";
         {
@@ -248,16 +254,25 @@ void gjStandInService::Serve(int socket, int connection)
     close(socket);
 }
 
-gjStandInService::Script gjStandInService::NextScript(const std::string& path)
+gjStandInService::Script gjStandInService::NextScript(const Request& request)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    auto queued = m_queued.find(path);
-    if (queued != m_queued.end() && !queued->second.empty())
+    const std::string& path = request.m_path;
+    Responder responder;
     {
-        Script script = std::move(queued->second.front());
-        queued->second.pop_front();
-        return script;
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto queued = m_queued.find(path);
+        if (queued != m_queued.end() && !queued->second.empty())
+        {
+            Script script = std::move(queued->second.front());
+            queued->second.pop_front();
+            return script;
+        }
+        responder = m_responder;
     }
+    Script computed;
+    if (responder && responder(request, &computed)) return computed;
+
+    std::lock_guard<std::mutex> guard(m_lock);
     const auto standing = m_replies.find(path);
     if (standing != m_replies.end()) return standing->second;
     return Script{gjReplyBody({{"success", "false"}, {"message", "Unknown request " + path}})};

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,6 +58,11 @@ public:
     void SetReply(const std::string& path, const std::string& body) { SetReply(path, Script{body}); }
     // One-shot scripts, used in order before the standing one.
     void QueueReply(const std::string& path, Script script);
+    // Computes the answer of every request that has no one-shot script queued, before the
+    // standing scripts are tried; false passes the request on to them. Runs on the connection's
+    // thread, outside the service's lock. Requests with a wrong signature never reach it.
+    using Responder = std::function<bool(const Request& request, Script* script)>;
+    void SetResponder(Responder responder);
     // Answers keep their connection open for the next request, as the real service does.
     void SetKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
 
@@ -72,7 +78,7 @@ public:
 private:
     void AcceptLoop();
     void Serve(int socket, int connection);
-    Script NextScript(const std::string& path);
+    Script NextScript(const Request& request);
     bool WaitOrStop(int socket, int milliseconds) const;
 
     std::string m_privateKey;
@@ -87,6 +93,7 @@ private:
     std::vector<Request> m_requests;                  // Guarded by m_lock.
     std::map<std::string, Script> m_replies;          // Guarded by m_lock.
     std::map<std::string, std::deque<Script>> m_queued;   // Guarded by m_lock.
+    Responder m_responder;                            // Guarded by m_lock.
 };
 
 // A key-value reply body: one line per pair, each value in double quotes.

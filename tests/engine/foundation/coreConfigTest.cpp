@@ -159,6 +159,45 @@ TEST(coreConfig, ValuesListIsSortedAndMasksTheToken)
     EXPECT_NE(coreReadText(path).find("Token = secret-token-123"), std::string::npos);
 }
 
+TEST(coreConfig, RemovedKeysAreNotSaved)
+{
+    const std::string file = "; top\n[Game]\nName = player\n; the old login\nToken = secret-token-123\nScore = 5\n[Other]\nOnly = 1\n";
+    const std::string unchanged = SIGNATURE + "; top\n\n\n[Game]\nName = player\n\n; the old login\nToken = secret-token-123\nScore = 5\n\n\n[Other]\nOnly = 1\n";
+    const struct { const char* section; const char* key; std::string saved; } cases[] = {
+        {"Game", "Token", SIGNATURE + "; top\n\n\n[Game]\nName = player\nScore = 5\n\n\n[Other]\nOnly = 1\n"},
+        {"game", "TOKEN", SIGNATURE + "; top\n\n\n[Game]\nName = player\nScore = 5\n\n\n[Other]\nOnly = 1\n"},
+        // The section's last key takes the section with it.
+        {"Other", "Only", SIGNATURE + "; top\n\n\n[Game]\nName = player\n\n; the old login\nToken = secret-token-123\nScore = 5\n"},
+        // Nothing to remove: the document stays as it was.
+        {"Game", "Missing", unchanged},
+        {"Missing", "Token", unchanged},
+        {nullptr, "Token", unchanged},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(std::string(row.section ? row.section : "(none)") + "/" + row.key);
+        EXPECT_EQ(RoundTrip(file, [&](coreConfig& config) { config.Remove(row.section, row.key); }), row.saved);
+    }
+}
+
+TEST(coreConfig, ARemovedKeyStaysOutOfLaterSavesAndReads)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "config.ini";
+    coreWriteText(path, "[Game]\nToken = secret-token-123\nName = player\n");
+    {
+        coreConfig config(path.c_str());
+        config.Remove("Game", "Token");
+        EXPECT_EQ(config.Save(), CORE_OK);
+        EXPECT_EQ(coreReadText(path).find("secret-token-123"), std::string::npos);
+        config.SetString("Game", "Name", "other");
+    }
+    // Neither the second save (the destructor's) nor the next load brings it back.
+    EXPECT_EQ(coreReadText(path), SIGNATURE + "[Game]\nName = other\n");
+    coreConfig again(path.c_str());
+    EXPECT_EQ(again.GetString("Game", "Token", "none"), "none");
+}
+
 TEST(coreConfig, FailedSaveKeepsTheOldFile)
 {
     coreTestLog log;
