@@ -167,7 +167,6 @@ public:
 
     sRunResult m_result;
     std::string m_failure;
-    std::vector<std::string> m_opened;
     // The game's state when the rock first was out, and the tally of that frame.
     double m_tallyAtOut = -1.0;
     float m_timeAtOut = -1.0f;
