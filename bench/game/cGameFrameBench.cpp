@@ -18,6 +18,9 @@
 #include "engine/objects/coreParticleEffect.h"
 #include "engine/objects/coreParticleSystem.h"
 #include "game/Globals.h"
+#include "game/cBackground.h"
+#include "game/cGame.h"
+#include "game/cGameFlow.h"
 #include "game/cPopupText.h"
 #include "game/cTextList.h"
 #include "tests/support/coreRenderTestSupport.h"
@@ -44,7 +47,7 @@ void GameFrame(benchmark::State& state)
         particle->state.position = coreVector3(-60.0f + static_cast<float>(i), 100.0f, -10.0f);
         particle->state.scale = 3.0f;
         particle->state.color = coreVector4(1.0f, 0.8f, 0.3f, 1.0f);
-        particle->speed = 0.0f;   // they live for ever; the arithmetic runs all the same
+        particle->speed = 0.0f; // they live for ever; the arithmetic runs all the same
     }
 
     std::uint32_t frame = 0u;
@@ -70,4 +73,102 @@ void GameFrame(benchmark::State& state)
     Core::Rand = nullptr;
 }
 BENCHMARK(GameFrame)->Unit(benchmark::kMicrosecond);
+
+// Fills the visible floor with the objects of the busiest rows: on each of the 24 rows three
+// drinks (every kind but the cola, so no rampage starts), a trap and two plates, and a ray on
+// every second row, as the generator's densest patterns place them.
+void FillRows(cGame& game)
+{
+    for (int r = 0; r < FLOOR_VISIBLE_ROWS; ++r)
+    {
+        const float y = 40.0f + static_cast<float>(r) * FLOOR_TILE_LENGTH;
+        cGame::cRow row = {1u, 1u, 1u, 1u, 1u, 1u, 1u, 1u};
+        for (int lane = r % 2; lane < 6; lane += 2) game.AddBeverage(y, lane, row);
+        game.AddTrap(y, (r + 1) % 6, row);
+        game.AddPlate(y, 1 + r % 6);
+        game.AddPlate(y, 1 + (r + 3) % 6);
+        if (r % 2 == 0) game.AddRay(y);
+    }
+}
+
+// One frame of a game at full speed: cGame::Move (with the particle system's Move, whose
+// particles the game's objects make) and the game's two draw passes, on the busiest rows with a
+// full particle system. Run it with GALLIUM_NOOP=1 too: Mesa's no-op driver still takes the GL
+// calls on the main thread but draws nothing. The rows are laid out again every second of frames, before the first
+// of them has left the floor.
+void GameSessionFrame(benchmark::State& state)
+{
+    // Argument 0: the game's moves alone, 1: with the draws (whose GL calls are the driver's).
+    const bool draw = state.range(0) != 0;
+    coreTestEngine engine{coreRenderOptions()};
+    Core::Rand = new coreRand(2048u, 1u);
+    Core::Audio = new CoreAudio();
+    InitGameTexts();
+
+    CoreApp app;
+    app.Setup();
+    app.Init();
+    for (int pass = 0; pass < 200; ++pass) Core::ResourceManager->UpdateResources();
+    coreSettleFrameTime(1.0f / 60.0f);
+    UpdateCamera();
+
+    coreParticleEffect effect{g_pParticleSystem.get()};
+    const auto fillParticles = [&effect]
+    {
+        while (g_pParticleSystem->GetActive().size() < GAME_PARTICLES)
+        {
+            coreParticle* particle = g_pParticleSystem->CreateParticle(effect.GetTarget());
+            if (!particle) break;
+            particle->state.position = coreVector3(-60.0f + static_cast<float>(g_pParticleSystem->GetActive().size()), 100.0f, -10.0f);
+            particle->state.scale = 3.0f;
+            particle->state.color = coreVector4(1.0f, 0.8f, 0.3f, 1.0f);
+            particle->speed = 0.0f;
+        }
+    };
+
+    const auto newGame = []
+    {
+        g_pGame.reset();
+        g_pGame = std::make_unique<cGame>(false);
+        // Past the speed-up: full speed, the rock's spark trail running.
+        g_pGame->SetTime(10.0f);
+        g_fTargetSpeed = GAME_SPEED_UP;
+        g_fCurrentSpeed = GAME_SPEED_UP;
+        UpdateGameSpeed(1.0f / 60.0f);
+        FillRows(*g_pGame);
+        for (int pass = 0; pass < 20; ++pass) Core::ResourceManager->UpdateResources();
+    };
+    newGame();
+    fillParticles();
+
+    std::uint32_t frame = 0u;
+    for (auto _ : state)
+    {
+        g_pGame->Move();
+        g_pParticleSystem->Move();
+        if (draw)
+        {
+            g_pGame->RenderSolid();
+            g_pGame->Render();
+        }
+
+        state.PauseTiming();
+        Core::Graphics->UpdateScreen();
+        coreRunFrame(1.0f / 60.0f);
+        glFinish();
+        if (++frame % 60u == 0u) newGame();
+        fillParticles();
+        state.ResumeTiming();
+    }
+    state.counters["drinks"] = static_cast<double>(g_pGame->GetDrinkQueue().size());
+    state.counters["particles"] = static_cast<double>(g_pParticleSystem->GetActive().size());
+
+    g_pGame.reset();
+    app.Exit();
+    delete Core::Audio;
+    Core::Audio = nullptr;
+    delete Core::Rand;
+    Core::Rand = nullptr;
+}
+BENCHMARK(GameSessionFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }
