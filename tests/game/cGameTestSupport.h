@@ -14,6 +14,7 @@
 
 #include <SDL2/SDL_events.h>
 
+#include "engine/objects/coreObject2D.h"
 #include "engine/objects/coreObject3D.h"
 #include "game/cGameSound.h"
 #include "tests/support/coreRenderTestSupport.h"
@@ -50,6 +51,9 @@ protected:
     std::vector<sSoundPlay> Plays(const std::string& name) const;
 
     static SDL_Event Key(SDL_Scancode scancode, bool down);
+    // The mouse just inside the object's centre, and mouse button 1 pressed or released.
+    static SDL_Event MouseAt(const coreObject2D& object);
+    static SDL_Event MouseButton(bool down);
     // Load passes until what is referenced has loaded (models give the objects their radius).
     static void LoadResources();
 

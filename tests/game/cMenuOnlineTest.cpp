@@ -195,23 +195,6 @@ protected:
         m_worstCall = std::max(m_worstCall, std::chrono::steady_clock::now() - start);
     }
 
-    static SDL_Event MouseAt(const coreObject2D& object)
-    {
-        const coreVector2& resolution = Core::System->GetResolution();
-        SDL_Event event = {};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.x = static_cast<int>(std::lround(object.GetScreenMatrix().m[2][0] + resolution.x * 0.5f)) + 1;
-        event.motion.y = static_cast<int>(std::lround(resolution.y * 0.5f - object.GetScreenMatrix().m[2][1])) + 1;
-        return event;
-    }
-    static SDL_Event MouseButton(bool down)
-    {
-        SDL_Event event = {};
-        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.button = 1;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        return event;
-    }
     void Click(const coreObject2D& object)
     {
         MenuFrame({MouseAt(object)});

@@ -43,23 +43,6 @@ protected:
         MenuFrame({Key(key, true)});
         MenuFrame({Key(key, false)});
     }
-    static SDL_Event MouseAt(const coreObject2D& object)
-    {
-        const coreVector2& resolution = Core::System->GetResolution();
-        SDL_Event event = {};
-        event.type = SDL_MOUSEMOTION;
-        event.motion.x = static_cast<int>(std::lround(object.GetScreenMatrix().m[2][0] + resolution.x * 0.5f)) + 1;
-        event.motion.y = static_cast<int>(std::lround(resolution.y * 0.5f - object.GetScreenMatrix().m[2][1])) + 1;
-        return event;
-    }
-    static SDL_Event MouseButton(bool down)
-    {
-        SDL_Event event = {};
-        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.button = 1;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        return event;
-    }
     // Moves onto the object for a frame (focus), presses and releases mouse button 1.
     void Click(const coreObject2D& object)
     {
