@@ -27,18 +27,23 @@
 
 namespace
 {
-void GameFrame(benchmark::State& state)
+// The application as the engine root starts it, with its resources loaded.
+void StartApp(CoreApp& app)
 {
-    coreTestEngine engine{coreRenderOptions()};
     Core::Rand = new coreRand(2048u, 1u);
     Core::Audio = new CoreAudio();
     InitGameTexts();
-
-    CoreApp app;
     app.Setup();
     app.Init();
     for (int pass = 0; pass < 200; ++pass) Core::ResourceManager->UpdateResources();
     coreSettleFrameTime(1.0f / 60.0f);
+}
+
+void GameFrame(benchmark::State& state)
+{
+    coreTestEngine engine{coreRenderOptions()};
+    CoreApp app;
+    StartApp(app);
 
     coreParticleEffect effect{g_pParticleSystem.get()};
     for (std::uint32_t i = 0u; i < GAME_PARTICLES; ++i)
@@ -101,15 +106,8 @@ void GameSessionFrame(benchmark::State& state)
     // Argument 0: the game's moves alone, 1: with the draws (whose GL calls are the driver's).
     const bool draw = state.range(0) != 0;
     coreTestEngine engine{coreRenderOptions()};
-    Core::Rand = new coreRand(2048u, 1u);
-    Core::Audio = new CoreAudio();
-    InitGameTexts();
-
     CoreApp app;
-    app.Setup();
-    app.Init();
-    for (int pass = 0; pass < 200; ++pass) Core::ResourceManager->UpdateResources();
-    coreSettleFrameTime(1.0f / 60.0f);
+    StartApp(app);
     UpdateCamera();
 
     coreParticleEffect effect{g_pParticleSystem.get()};
