@@ -34,7 +34,10 @@ scratch="$(mktemp -d)"
 game="$scratch/game"
 mkdir -p "$game/bin/linux" "$scratch/home"
 cp "$built/bin/linux/vellunor" "$game/bin/linux/vellunor"
-ln -s "$built/data" "$game/data"
+# Each data folder linked on its own: the client's cache file goes to the scratch data folder,
+# never into the built game's.
+mkdir -p "$game/data"
+for entry in "$built/data"/*; do ln -s "$entry" "$game/data/"; done
 export HOME="$scratch/home"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus"
 unset WAYLAND_DISPLAY
