@@ -6,6 +6,7 @@
 // values as plain uniforms when it is enabled.
 #include "engine/graphics/CoreGraphics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -78,6 +79,7 @@ CoreGraphics::CoreGraphics()
 , m_pending(0u)
 , m_versionGL(0.0f)
 , m_versionGLSL(0.0f)
+, m_maxAnisotropy(1.0f)
 {
     for (coreLight& light : m_lights) light.direction = coreVector4(0.0f, 0.0f, 0.0f, 0.0f);
 
@@ -101,6 +103,17 @@ CoreGraphics::CoreGraphics()
     // The extension text is far longer than one formatted line may be, so it goes out whole.
     if (Core::Log->IsListOpen()) Core::Log->Write((std::string("<li>") + Text(GL_EXTENSIONS) + "</li>").c_str(), false);
     Core::Log->ListEnd();
+
+    // With anisotropic filtering, llvmpipe spent from a third of a second to minutes on single
+    // frames in which a drink's outline was sampled; frames of a quarter second or more are
+    // skipped, so nothing moved and the game stood still for good.
+    if (GLEW_EXT_texture_filter_anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m_maxAnisotropy);
+    m_maxAnisotropy = std::max(m_maxAnisotropy, 1.0f);
+    if (std::strstr(Text(GL_RENDERER), "llvmpipe") && m_maxAnisotropy > 1.0f)
+    {
+        m_maxAnisotropy = 1.0f;
+        Core::Log->Info("Anisotropic texture filtering left off on the software renderer");
+    }
 
     if (!SDL_GL_SetSwapInterval(-1)) Core::Log->Info("Vertical synchronization enabled (extended)");
     else if (!SDL_GL_SetSwapInterval(1)) Core::Log->Info("Vertical synchronization enabled (normal)");

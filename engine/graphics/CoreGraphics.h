@@ -66,6 +66,10 @@ public:
     const coreLight& GetLight(std::uint8_t index) const { return m_lights[index < CORE_GRAPHICS_LIGHTS ? index : 0]; }
     float GetVersionGL() const { return m_versionGL; }
     float GetVersionGLSL() const { return m_versionGLSL; }
+    // The highest anisotropy textures may ask for: the driver's maximum, but 1 on llvmpipe,
+    // whose anisotropic sampler can take seconds for one frame. Settable for tests.
+    float GetMaxAnisotropy() const { return m_maxAnisotropy; }
+    void SetMaxAnisotropy(float maximum) { m_maxAnisotropy = maximum; }
     // True when the uniform-buffer rings exist (uniform buffers usable on the main thread).
     bool HasUniformBuffers() const { return m_transformRing[0].IsValid(); }
     std::uint32_t GetTransformSlot() const { return m_transformSlot; }
@@ -96,4 +100,5 @@ private:
 
     float m_versionGL;
     float m_versionGLSL;
+    float m_maxAnisotropy;
 };

@@ -13,6 +13,7 @@
 #include "engine/foundation/coreImage.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreUtility.h"
+#include "engine/graphics/CoreGraphics.h"
 #include "engine/graphics/coreDataBuffer.h"
 #include "engine/graphics/coreGL.h"
 
@@ -200,9 +201,10 @@ void coreTexture::Create(std::uint32_t width, std::uint32_t height, std::uint32_
 
     if (mipmaps && GLEW_EXT_texture_filter_anisotropic)
     {
-        // Clamped to what the driver accepts.
+        // Clamped to what the driver accepts (and the graphics interface allows).
         GLfloat maximum = 1.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+        if (Core::Graphics) maximum = Core::Graphics->GetMaxAnisotropy();
+        else glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
         const float anisotropy = std::clamp(static_cast<float>(Core::Config->GetInt("Graphics", "TextureFilter", 4)), 1.0f, std::max(maximum, 1.0f));
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
     }

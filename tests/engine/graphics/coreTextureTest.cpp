@@ -476,6 +476,9 @@ TEST(coreTexture, AnisotropyFollowsTheConfigurationWithinTheDriversRange)
     if (!GLEW_EXT_texture_filter_anisotropic) GTEST_SKIP() << "no anisotropic filtering";
     GLfloat maximum = 0.0f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+    // The driver's whole range, also on the software renderer that is held to 1 by default.
+    ASSERT_NE(Core::Graphics, nullptr);
+    Core::Graphics->SetMaxAnisotropy(maximum);
 
     // Every creation reads the value again; the first finds it missing and writes 4 back.
     const struct { int value; float expected; } cases[] = {{-1, std::min(4.0f, maximum)}, {16, std::min(16.0f, maximum)}, {1000, maximum}, {0, 1.0f}, {-3, 1.0f}};
@@ -493,6 +496,32 @@ TEST(coreTexture, AnisotropyFollowsTheConfigurationWithinTheDriversRange)
             ASSERT_EQ(Core::Config->Save(), CORE_OK);
             EXPECT_NE(engine.Config().find("TextureFilter = 4"), std::string::npos);
         }
+    }
+}
+
+TEST(coreTexture, SoftwareRendererGetsNoAnisotropicFiltering)
+{
+    coreGLTestEngine engine;
+    if (!GLEW_EXT_texture_filter_anisotropic) GTEST_SKIP() << "no anisotropic filtering";
+    GLfloat maximum = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+    const bool software = std::strstr(reinterpret_cast<const char*>(glGetString(GL_RENDERER)), "llvmpipe") != nullptr;
+    const bool noted = engine.Log().find("Anisotropic texture filtering left off on the software renderer") != std::string::npos;
+
+    Core::Config->SetInt("Graphics", "TextureFilter", 16);
+    coreTexture texture;
+    texture.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, true);
+    if (software)
+    {
+        EXPECT_FLOAT_EQ(Core::Graphics->GetMaxAnisotropy(), 1.0f);
+        EXPECT_FLOAT_EQ(Anisotropy(texture), 1.0f);
+        EXPECT_TRUE(noted);
+    }
+    else
+    {
+        EXPECT_FLOAT_EQ(Core::Graphics->GetMaxAnisotropy(), std::max(maximum, 1.0f));
+        EXPECT_FLOAT_EQ(Anisotropy(texture), std::min(16.0f, maximum));
+        EXPECT_FALSE(noted);
     }
 }
 
