@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gj_test_service: no loopback port to listen on\n");
         return 1;
     }
-    model.WriteState({"final no"});
+    model.WriteState({"final\tno"});
     {
         const std::string temporary = rootFile + ".part";
         std::ofstream(temporary) << service.Root() << "\n";
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         ++requests;
         if (!request.m_signatureValid) ++refused;
     }
-    const bool written = model.WriteState({"requests\t" + std::to_string(requests), "bad_signatures\t" + std::to_string(refused), "final yes"});
+    const bool written = model.WriteState({"requests\t" + std::to_string(requests), "bad_signatures\t" + std::to_string(refused), "final\tyes"});
     std::printf("gj_test_service stopped after %d requests (%d with a bad signature)\n", requests, refused);
     return written ? 0 : 1;
 }

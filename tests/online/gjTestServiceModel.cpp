@@ -172,7 +172,7 @@ bool gjTestServiceModel::Answer(const gjStandInService::Request& request, gjStan
     if (!m_statePath.empty())
     {
         // Under the lock: answers on other connections write the same temporary file.
-        WriteTextFile(m_statePath, StateTextLocked({"final no"}));
+        WriteTextFile(m_statePath, StateTextLocked({"final\tno"}));
     }
     *script = gjStandInService::Script{body};
     return true;

@@ -65,7 +65,7 @@ TEST_F(gjTestServiceModelTest, SubmittedScoresAreListedBackSortedAndWrittenToThe
               "score\t19508\t120\t120 Points\tuser:Rock Star\t120 4.500 - 3 - 1 0 0 0 0\n"
               "score\t19695\t1234\t12.3 Seconds\tuser:Rock Star\t\n");
     EXPECT_NE(state.find("answered\t/scores/add/\t4\n"), std::string::npos);
-    EXPECT_NE(state.find("final no\n"), std::string::npos);
+    EXPECT_NE(state.find("final\tno\n"), std::string::npos);
 }
 
 TEST_F(gjTestServiceModelTest, ATrophyIsAwardedOnce)

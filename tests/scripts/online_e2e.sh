@@ -6,9 +6,6 @@
 # folder and checks the exit code, the log, that no file of the run holds the token, and that
 # the service's final state holds exactly the two scores of the result.
 # Usage: online_e2e.sh <built game folder> <gj_test_service program> <output folder>
-# Run by hand for now (TODO(18): not among the CTest runs. On a loaded machine (8 frames a
-# second) the login, tables and trophy pages pass, but the bot's games end before 10 s of game
-# time, so no result is submitted; the play needs a steadier bot before it can go into CTest).
 # Signals: trap the TERM of a timeout too, so the service, the game and the X server end.
 set -euo pipefail
 
@@ -51,6 +48,10 @@ service=$!
 xvfb=""
 game_pid=""
 cleanup() {
+    # What a failed run leaves for a look: the game's log and settings and the service's state.
+    for file in "$game/logfile.html" "$game/config.ini" "$game/gjapi_log.txt" "$state"; do
+        [ -f "$file" ] && [ ! -e "$out/$(basename "$file")" ] && cp "$file" "$out/" 2>/dev/null
+    done
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
     [ -n "$service" ] && kill "$service" 2>/dev/null || true
@@ -94,6 +95,13 @@ type_text() {
         sleep 0.4
     done
 }
+screen="$scratch/screen.xwd"
+# shellcheck source=tests/scripts/screen_pixels.sh
+source "$here/screen_pixels.sh"
+# The results page: RETURN's purple right of its caption (0.09 h from the right edge, 0.222 h
+# below the middle).
+results_page() { grab && is_purple "$(pixel 955 554)"; }
+
 # How often the service answered a path (0 before the first).
 answered() { sed -n "s|^answered\t$1\t||p" "$state" 2>/dev/null | head -n 1 | grep . || echo 0; }
 # Waits until the service has answered the path more than the given number of times.
@@ -135,27 +143,27 @@ grep -q "^Name = $USER_NAME" "$game/config.ini" 2>/dev/null || echo "note: confi
 click 61 200; sleep 0.8; alive; shot 06-points-table-before
 click 61 476; sleep 0.8; alive; shot 07-trophies
 
-# A game: the rock jumps whenever it can, which carries it over most holes, and takes what
-# lies in its lane. A loaded machine draws few frames and the game's clock then runs slower
-# than the wall clock, so the bot keeps jumping until the result is submitted (a logged-in
-# result of more than 10 s goes out at game over) or 90 s have passed; after that the rock
-# rolls on until it falls. A game that ends sooner than 10 s submits nothing: it is returned
-# from and played again.
+# A game: the rock jumps five times a second, which carries it over many holes (it plays blind,
+# so most games end within 10 s: up to twelve are played). The bot jumps until the results page shows or 90 s have passed; after that the
+# rock rolls on until it falls. A logged-in result of more than 10 s goes out at game over; a
+# game that ends sooner submits nothing: it is returned from and played again.
 submitted=0
-for attempt in 1 2 3; do
+for attempt in $(seq 12); do
     adds="$(answered /scores/add/)"
     click 808 455; sleep 1; alive
     started=$(date +%s)
-    shown=0
-    while [ "$(answered /scores/add/)" -le "$adds" ] && [ $(( $(date +%s) - started )) -lt 90 ]; do
+    presses=0
+    while [ $(( $(date +%s) - started )) -lt 90 ]; do
         alive
         xdotool keydown space; sleep 0.12; xdotool keyup space; sleep 0.08
-        if [ "$attempt" -eq 1 ] && [ "$shown" -eq 0 ] && [ $(( $(date +%s) - started )) -ge 12 ]; then
-            shot 08-game
-            shown=1
-        fi
+        presses=$((presses + 1))
+        if [ ! -e "$out/08-game.png" ] && [ $(( $(date +%s) - started )) -ge 5 ]; then shot 08-game; fi
+        # About once a second: the fall ends the game.
+        if [ $((presses % 5)) -eq 0 ] && results_page; then break; fi
     done
-    if wait_answered /scores/add/ "$adds" 60; then
+    for _ in $(seq 60); do results_page && break; alive; sleep 1; done
+    echo "$(date +%T) game $attempt over after $(( $(date +%s) - started )) s"
+    if wait_answered /scores/add/ "$adds" 20; then
         submitted=1
         break
     fi
