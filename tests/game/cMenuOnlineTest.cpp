@@ -28,6 +28,7 @@
 #include "online/gjErrorLog.h"
 #include "online/gjText.h"
 #include "tests/game/cGameTestSupport.h"
+#include "tests/game/cMenuTestSupport.h"
 #include "tests/online/gjOnlineTestSupport.h"
 
 namespace
@@ -98,7 +99,7 @@ std::vector<std::pair<std::string, int>> NumberedEntries(int count, int lowest)
     return entries;
 }
 
-class cMenuOnlineTest : public cGameWorldTest
+class cMenuOnlineTest : public cMenuTest
 {
 protected:
     cMenuOnlineTest()
@@ -140,7 +141,6 @@ protected:
         m_service.SetReply("/scores/", ScoresBody({}));
     }
 
-    cMenu& Menu() { return *g_pMenu; }
     gjAPI* Api() { return g_pOnline->GetAPI(); }
 
     void MakeOnline()
@@ -155,22 +155,14 @@ protected:
 
     // A frame as the application runs it: the menu, its command, then the client. Each of the
     // menu's and the client's calls is timed.
-    void MenuFrame(std::initializer_list<SDL_Event> events = {})
+    void MoveFrame() override
     {
-        Frame([this]()
-              {
-            Timed([] { g_pMenu->Move(); });
-            if (g_pMenu->GetStatus() == 1) g_pGame = std::make_unique<cGame>(false);
-            if (g_pMenu->GetStatus() == 2) g_pGame.reset();
-            if (g_pOnline) Timed([] { g_pOnline->Update(); }); },
-              1.0f / 60.0f, events);
-        // The tasks of the resource thread, as the engine runs them without a resource context.
-        Core::ResourceManager->UpdateFunctions();
+        Timed([] { g_pMenu->Move(); });
+        ReactToMenu();
+        if (g_pOnline) Timed([] { g_pOnline->Update(); });
     }
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i) MenuFrame();
-    }
+    // The tasks of the resource thread, as the engine runs them without a resource context.
+    void AfterFrame() override { Core::ResourceManager->UpdateFunctions(); }
     // Frames until the condition holds, for at most about three seconds.
     bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
     {
@@ -195,40 +187,10 @@ protected:
         m_worstCall = std::max(m_worstCall, std::chrono::steady_clock::now() - start);
     }
 
-    void Click(const coreObject2D& object)
-    {
-        MenuFrame({MouseAt(object)});
-        MenuFrame({MouseButton(true)});
-        MenuFrame({MouseButton(false)});
-    }
-    void PressKey(SDL_Scancode key)
-    {
-        MenuFrame({Key(key, true)});
-        MenuFrame({Key(key, false)});
-    }
-    void ToTitle()
-    {
-        MenuFrame();
-        PressKey(SDL_SCANCODE_ESCAPE);
-        Frames(70);
-        ASSERT_EQ(Menu().GetCurSurface(), MENU_TITLE);
-    }
-    void ToGame()
-    {
-        if (Menu().GetCurSurface() != MENU_TITLE) ToTitle();
-        Click(Menu().m_start);
-        ASSERT_TRUE(g_pGame);
-        Frames(70);
-        ASSERT_EQ(Menu().GetCurSurface(), MENU_GAME);
-    }
     // The rock falls out after the given game time and score: the results page.
     void Fall(float time, double score)
     {
-        g_pGame->SetTime(time);
-        g_pGame->SetScore(score);
-        g_pGame->GetRock().SetPosition(coreVector3(0.0f, 0.0f, -200.0f));
-        MenuFrame();
-        Frames(70);
+        cMenuTest::Fall(time, score);
         ASSERT_EQ(Menu().GetCurSurface(), MENU_RESULTS);
     }
     // Logs in through the client and lets the prefetches and the menu's fetches finish.

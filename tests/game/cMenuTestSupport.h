@@ -26,14 +26,23 @@ protected:
     // One frame of the menu with the application's reaction to its command.
     void MenuFrame(std::initializer_list<SDL_Event> events = {}, float frameTime = 1.0f / 60.0f)
     {
-        Frame([this]()
-              {
-            g_pMenu->Move();
-            if (g_pMenu->GetStatus() == 1) g_pGame = std::make_unique<cGame>(false);
-            if (g_pMenu->GetStatus() == 2) g_pGame.reset();
-            m_lastStatus = g_pMenu->GetStatus(); },
-              frameTime, events);
+        Frame([this]() { MoveFrame(); }, frameTime, events);
+        AfterFrame();
     }
+    // Inside the frame: the menu and the application's reaction to its command.
+    virtual void MoveFrame()
+    {
+        g_pMenu->Move();
+        ReactToMenu();
+    }
+    void ReactToMenu()
+    {
+        if (g_pMenu->GetStatus() == 1) g_pGame = std::make_unique<cGame>(false);
+        if (g_pMenu->GetStatus() == 2) g_pGame.reset();
+        m_lastStatus = g_pMenu->GetStatus();
+    }
+    // After the frame, for fixtures that run more of the application.
+    virtual void AfterFrame() {}
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i) MenuFrame();
@@ -58,10 +67,10 @@ protected:
         Frames(70);
         ASSERT_EQ(Menu().GetCurSurface(), MENU_TITLE);
     }
-    // A game started from the title, past its fade.
+    // A game started from the title (reached first when the menu is elsewhere), past its fade.
     void ToGame()
     {
-        ToTitle();
+        if (Menu().GetCurSurface() != MENU_TITLE) ToTitle();
         Click(Menu().m_start);
         ASSERT_TRUE(g_pGame);
         Frames(70);
