@@ -6,6 +6,7 @@
 # folder and checks the exit code, the log, that no file of the run holds the token, and that
 # the service's final state holds exactly the two scores of the result.
 # Usage: online_e2e.sh <built game folder> <gj_test_service program> <output folder>
+# Run by hand, not by the suite (see tests/scripts/CMakeLists.txt).
 # Signals: trap the TERM of a timeout too, so the service, the game and the X server end.
 set -euo pipefail
 
