@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "engine/foundation/Core.h"
 #include "game/Globals.h"
 #include "game/cBackground.h"
@@ -24,15 +22,6 @@
 namespace
 {
 constexpr double MOVE_LIMIT_MS = 5.0;
-
-// The thread's voluntary context switches: a thread that waits (a socket, a lock, a sleep) gives
-// up the processor and counts one; one that is only preempted does not.
-long VoluntarySwitches()
-{
-    rusage usage = {};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
 
 class cGameHangTest : public cGameWorldTest
 {

@@ -180,11 +180,15 @@ protected:
         return PumpUntil([]
                          { return g_pOnline->GetAPI()->Network()->PendingCount() == 0; });
     }
+    // The longest call in which the thread waited; one that was only preempted on a busy
+    // machine (or slowed by a sanitizer) does not count.
     void Timed(const std::function<void()>& call)
     {
+        const long switches = VoluntarySwitches();
         const auto start = std::chrono::steady_clock::now();
         call();
-        m_worstCall = std::max(m_worstCall, std::chrono::steady_clock::now() - start);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (VoluntarySwitches() != switches) m_worstCall = std::max(m_worstCall, took);
     }
 
     // The rock falls out after the given game time and score: the results page.
