@@ -39,6 +39,32 @@ void StartApp(CoreApp& app)
     coreSettleFrameTime(1.0f / 60.0f);
 }
 
+// Ends what StartApp started.
+void StopApp(CoreApp& app)
+{
+    app.Exit();
+    delete Core::Audio;
+    Core::Audio = nullptr;
+    delete Core::Rand;
+    Core::Rand = nullptr;
+}
+
+// Tops the particle system up to its full count. The particles live for ever (speed 0); their
+// arithmetic runs all the same.
+void FillParticles(coreParticleEffect& effect)
+{
+    while (g_pParticleSystem->GetActive().size() < GAME_PARTICLES)
+    {
+        const float index = static_cast<float>(g_pParticleSystem->GetActive().size());
+        coreParticle* particle = g_pParticleSystem->CreateParticle(effect.GetTarget());
+        if (!particle) break;
+        particle->state.position = coreVector3(-60.0f + index, 100.0f, -10.0f);
+        particle->state.scale = 3.0f;
+        particle->state.color = coreVector4(1.0f, 0.8f, 0.3f, 1.0f);
+        particle->speed = 0.0f;
+    }
+}
+
 void GameFrame(benchmark::State& state)
 {
     coreTestEngine engine{coreRenderOptions()};
@@ -46,14 +72,7 @@ void GameFrame(benchmark::State& state)
     StartApp(app);
 
     coreParticleEffect effect{g_pParticleSystem.get()};
-    for (std::uint32_t i = 0u; i < GAME_PARTICLES; ++i)
-    {
-        coreParticle* particle = g_pParticleSystem->CreateParticle(effect.GetTarget());
-        particle->state.position = coreVector3(-60.0f + static_cast<float>(i), 100.0f, -10.0f);
-        particle->state.scale = 3.0f;
-        particle->state.color = coreVector4(1.0f, 0.8f, 0.3f, 1.0f);
-        particle->speed = 0.0f; // they live for ever; the arithmetic runs all the same
-    }
+    FillParticles(effect);
 
     std::uint32_t frame = 0u;
     for (auto _ : state)
@@ -71,11 +90,7 @@ void GameFrame(benchmark::State& state)
         ++frame;
     }
 
-    app.Exit();
-    delete Core::Audio;
-    Core::Audio = nullptr;
-    delete Core::Rand;
-    Core::Rand = nullptr;
+    StopApp(app);
 }
 BENCHMARK(GameFrame)->Unit(benchmark::kMicrosecond);
 
@@ -99,8 +114,8 @@ void FillRows(cGame& game)
 // One frame of a game at full speed: cGame::Move (with the particle system's Move, whose
 // particles the game's objects make) and the game's two draw passes, on the busiest rows with a
 // full particle system. Run it with GALLIUM_NOOP=1 too: Mesa's no-op driver still takes the GL
-// calls on the main thread but draws nothing. The rows are laid out again every second of frames, before the first
-// of them has left the floor.
+// calls on the main thread but draws nothing. The rows are laid out again every second of
+// frames, before the first of them has left the floor.
 void GameSessionFrame(benchmark::State& state)
 {
     // Argument 0: the game's moves alone, 1: with the draws (whose GL calls are the driver's).
@@ -111,18 +126,6 @@ void GameSessionFrame(benchmark::State& state)
     UpdateCamera();
 
     coreParticleEffect effect{g_pParticleSystem.get()};
-    const auto fillParticles = [&effect]
-    {
-        while (g_pParticleSystem->GetActive().size() < GAME_PARTICLES)
-        {
-            coreParticle* particle = g_pParticleSystem->CreateParticle(effect.GetTarget());
-            if (!particle) break;
-            particle->state.position = coreVector3(-60.0f + static_cast<float>(g_pParticleSystem->GetActive().size()), 100.0f, -10.0f);
-            particle->state.scale = 3.0f;
-            particle->state.color = coreVector4(1.0f, 0.8f, 0.3f, 1.0f);
-            particle->speed = 0.0f;
-        }
-    };
 
     const auto newGame = []
     {
@@ -137,7 +140,7 @@ void GameSessionFrame(benchmark::State& state)
         for (int pass = 0; pass < 20; ++pass) Core::ResourceManager->UpdateResources();
     };
     newGame();
-    fillParticles();
+    FillParticles(effect);
 
     std::uint32_t frame = 0u;
     for (auto _ : state)
@@ -155,18 +158,14 @@ void GameSessionFrame(benchmark::State& state)
         coreRunFrame(1.0f / 60.0f);
         glFinish();
         if (++frame % 60u == 0u) newGame();
-        fillParticles();
+        FillParticles(effect);
         state.ResumeTiming();
     }
     state.counters["drinks"] = static_cast<double>(g_pGame->GetDrinkQueue().size());
     state.counters["particles"] = static_cast<double>(g_pParticleSystem->GetActive().size());
 
     g_pGame.reset();
-    app.Exit();
-    delete Core::Audio;
-    Core::Audio = nullptr;
-    delete Core::Rand;
-    Core::Rand = nullptr;
+    StopApp(app);
 }
 BENCHMARK(GameSessionFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }
