@@ -65,7 +65,10 @@ setsid Xvfb -displayfd 3 -auth "$work/server-auth" -nolisten tcp -noreset -scree
     3>"$work/display" </dev/null >"$work/server.log" 2>&1 &
 server=$!
 
-for _ in $(seq 1 200); do
+# Up to 30 s: on a machine busy with other work the server can be slow to come up. A counted
+# loop, not one over $(seq ...): Ctrl+C ends the substitution's process, which would leave an
+# empty loop and a wrong message.
+for ((i = 0; i < 600; i++)); do
     [ -s "$work/display" ] && break
     [ -z "$stop" ] || exit "$(signal_status "$stop")"
     if ! kill -0 "$server" 2>/dev/null; then
@@ -75,11 +78,11 @@ for _ in $(seq 1 200); do
     fi
     sleep 0.05
 done
+[ -z "$stop" ] || exit "$(signal_status "$stop")"
 if [ ! -s "$work/display" ]; then
     echo "The virtual X server did not report its display" >&2
     exit 1
 fi
-[ -z "$stop" ] || exit "$(signal_status "$stop")"
 
 DISPLAY=":$(head -n 1 "$work/display")"
 XAUTHORITY="$work/auth"

@@ -96,8 +96,10 @@ done
 name="INT during the start"
 game="$(make_game early)"
 start_job "$game"
-for _ in $(seq 1 600); do
-    [ "$(ps -o pgid= -p "$job" | tr -d ' ')" = "$job" ] && break
+# Once the launcher has made its temporary folder its signal traps are set: a signal sent before
+# that could meet the disposition the job started with (ignored, for a background job).
+for _ in $(seq 1 1000); do
+    [ -n "$(ls -A "$(dirname "$game")/tmp" 2>/dev/null)" ] && break
     sleep 0.01
 done
 kill -s INT -- "-$job"
