@@ -2,6 +2,7 @@
 #include "engine/foundation/coreUtility.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <SDL2/SDL.h>
@@ -133,6 +134,11 @@ coreStatus coreUtility::FlushToDisk(std::FILE* file)
 {
     if (!file || std::fflush(file) != 0) return CORE_FAILED_FILE;
     return SyncDescriptor(fileno(file)) == 0 ? CORE_OK : CORE_FAILED_FILE;
+}
+
+coreStatus coreUtility::RenameOver(const char* source, const char* target)
+{
+    return std::rename(source, target) == 0 ? CORE_OK : CORE_FAILED_FILE;
 }
 
 coreStatus coreUtility::FlushFolder(const char* path)

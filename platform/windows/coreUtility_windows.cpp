@@ -3,9 +3,12 @@
 #include "platform/windows/coreUtility_windows.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <io.h>
 #include <shellapi.h>
 
 #include "engine/foundation/Core.h"
@@ -211,4 +214,25 @@ coreStatus coreUtility::ListFolder(const char* folder, const char* pattern, std:
 
     FindClose(find);
     return CORE_OK;
+}
+
+coreStatus coreUtility::FlushToDisk(std::FILE* file)
+{
+    if (!file || std::fflush(file) != 0) return CORE_FAILED_FILE;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle)) ? CORE_OK : CORE_FAILED_FILE;
+}
+
+coreStatus coreUtility::FlushFolder(const char*)
+{
+    // Windows keeps no folder to flush: RenameOver has the rename written through already.
+    return CORE_OK;
+}
+
+coreStatus coreUtility::RenameOver(const char* source, const char* target)
+{
+    // The C library's rename refuses an existing target on Windows.
+    if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return CORE_OK;
+    errno = (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND) ? ENOENT : EACCES;
+    return CORE_FAILED_FILE;
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -354,6 +355,42 @@ TEST_F(OpenExternalTest, ShortNamesAreJudgedByTheirLongName)
 
     EXPECT_EQ(coreUtility::OpenExternal(shortPath), CORE_FAILED_SYSTEM) << shortPath;
     EXPECT_TRUE(s_shellCalls.empty());
+}
+
+// The C library's rename refuses an existing target on Windows; saved settings replace the old
+// file in one step.
+TEST_F(WindowsPlatformTest, RenameOverReplacesAnExistingFile)
+{
+    coreWindowsTestFolder folder;
+    coreWindowsWriteText(folder / "config.ini.tmp", "new");
+    coreWindowsWriteText(folder / "config.ini", "old");
+    EXPECT_EQ(coreUtility::RenameOver((folder / "config.ini.tmp").c_str(), (folder / "config.ini").c_str()), CORE_OK);
+    EXPECT_EQ(coreWindowsReadText(folder / "config.ini"), "new");
+    EXPECT_FALSE(coreWindowsExists(folder / "config.ini.tmp"));
+
+    coreWindowsWriteText(folder / "first.tmp", "first");
+    EXPECT_EQ(coreUtility::RenameOver((folder / "first.tmp").c_str(), (folder / "first.ini").c_str()), CORE_OK);
+    EXPECT_EQ(coreWindowsReadText(folder / "first.ini"), "first");
+
+    errno = 0;
+    EXPECT_EQ(coreUtility::RenameOver((folder / "missing.tmp").c_str(), (folder / "config.ini").c_str()), CORE_FAILED_FILE);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(coreWindowsReadText(folder / "config.ini"), "new");
+}
+
+TEST_F(WindowsPlatformTest, FlushToDiskWritesTheStreamsBufferOut)
+{
+    coreWindowsTestFolder folder;
+    std::FILE* file = std::fopen((folder / "data.bin").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("buffered", file);
+    EXPECT_EQ(coreUtility::FlushToDisk(file), CORE_OK);
+    // Read through another handle while the stream is still open.
+    EXPECT_EQ(coreWindowsReadText(folder / "data.bin"), "buffered");
+    std::fclose(file);
+
+    EXPECT_EQ(coreUtility::FlushToDisk(nullptr), CORE_FAILED_FILE);
+    EXPECT_EQ(coreUtility::FlushFolder(folder.GetPath().c_str()), CORE_OK);
 }
 
 // Runs as the child of ExecutablePathTooLongIsReportedNotCut: writes its executable path and
