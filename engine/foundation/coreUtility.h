@@ -17,11 +17,11 @@
 #define CORE_BUILD_OPTION(x) (!coreUtility::TextEqual(#x, CORE_STRINGIFY(x)))
 
 #if defined(__GNUC__)
-#define CORE_PRINTF(formatIndex, firstArg) __attribute__((format(printf, formatIndex, firstArg)))
-#define CORE_STRFTIME(formatIndex) __attribute__((format(strftime, formatIndex, 0)))
+    #define CORE_PRINTF(formatIndex, firstArg) __attribute__((format(printf, formatIndex, firstArg)))
+    #define CORE_STRFTIME(formatIndex) __attribute__((format(strftime, formatIndex, 0)))
 #else
-#define CORE_PRINTF(formatIndex, firstArg)
-#define CORE_STRFTIME(formatIndex)
+    #define CORE_PRINTF(formatIndex, firstArg)
+    #define CORE_STRFTIME(formatIndex)
 #endif
 
 // Number and size of the buffers in each thread's print ring.
@@ -46,16 +46,16 @@ public:
     static const char* FileExtension(const char* path);
     static float ParseVersion(const char* text);
     static void Trim(std::string& text);
-    static const char* ToUpper(const char* text); // ring
+    static const char* ToUpper(const char* text);   // ring
 
-    static const char* FormatDateTime(const char* format) CORE_STRFTIME(1); // ring, or the format itself
+    static const char* FormatDateTime(const char* format) CORE_STRFTIME(1);   // ring, or the format itself
     static void CurrentDateTime(int* year, int* month, int* day, int* hour, int* minute, int* second);
 
     // Platform calls, one implementation per operating system.
-    static const char* ExecutablePath(); // ring; empty when the path cannot be read whole
-    static const char* ExecutableName(); // points into the ring text of ExecutablePath
+    static const char* ExecutablePath();   // ring; empty when the path cannot be read whole
+    static const char* ExecutableName();   // points into the ring text of ExecutablePath
     static coreStatus ChangeFolder(const char* path);
-    static const char* WorkingFolder(); // ring, ends with "/"; empty when it cannot be read
+    static const char* WorkingFolder();    // ring, ends with "/"; empty when it cannot be read
     static coreStatus OpenExternal(const char* target);
     static bool FileExists(const char* path);
     static void MakeFolder(const char* path);
