@@ -23,5 +23,5 @@ endif()
 # runtime linked in, so the game folder needs only the libraries' DLLs.
 if(WIN32)
     add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
-    add_link_options(-static-libgcc -static-libstdc++)
+    add_link_options(-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive,-lwinpthread,--no-whole-archive,-Bdynamic)
 endif()

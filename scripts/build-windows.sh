@@ -26,6 +26,10 @@ if [ -z "$data" ]; then
     data="$build/host/game/data"
 fi
 
+# Another set of libraries is a new configuration: pkg-config's answers are kept in the cache.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "VELLUNOR_WINDOWS_ROOTS:UNINITIALIZED=$prefix" "$build/CMakeCache.txt"; then
+    rm -f "$build/CMakeCache.txt"
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DVELLUNOR_WINDOWS_ROOTS="$prefix" -DVELLUNOR_TESTS=OFF -DVELLUNOR_GAME_DATA_FROM="$data" "${arguments[@]}" >/dev/null
 cmake --build "$build"

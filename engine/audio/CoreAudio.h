@@ -7,12 +7,10 @@
 #include <mutex>
 #include <vector>
 
+#include <AL/alc.h>
+
 #include "engine/audio/coreAudioTable.h"
 #include "engine/foundation/coreVector.h"
-
-// OpenAL's own record names for its device and context, so that its header stays out of this one.
-struct ALCdevice_struct;
-struct ALCcontext_struct;
 
 class CoreAudio final
 {
@@ -57,8 +55,8 @@ public:
     static float ClampLevel(float value);
 
 private:
-    ALCdevice_struct* m_device;
-    ALCcontext_struct* m_context;
+    ALCdevice* m_device;
+    ALCcontext* m_context;
 
     // The listener as last sent to OpenAL.
     coreVector3 m_listenerPosition;

@@ -180,12 +180,16 @@ recipe_sdl2_ttf() {
     cross_cmake -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
 }
 
+# Its export list names the DLL "ogg.dll" while the build makes libogg.dll: a copy of the
+# sources drops the name, as for libvorbis below.
 recipe_ogg() {
-    cross_cmake -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
+    cp -a "$src" "$work/source"
+    sed -i '/^LIBRARY/d' "$work/source"/win32/ogg.def
+    src="$work/source" work="$work/build" cross_cmake -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
 }
 
 # Its export lists name no library after LIBRARY, which GNU ld refuses; a copy of the sources
-# drops those lines (the DLL's name comes from the build).
+# drops those lines (the DLLs' names come from the build).
 recipe_vorbis() {
     cp -a "$src" "$work/source"
     sed -i '/^LIBRARY[[:space:]]*$/d' "$work/source"/win32/*.def
@@ -318,17 +322,20 @@ for library in "${missing[@]}"; do
     [ "${state[$library]}" = done ] || fail "$library was never built: its dependencies failed"
 done
 
-# The gathered folder, keyed by all the libraries' keys; pkg-config files point into it.
-all_key="$( (for library in "${LEVELS[@]}"; do echo "${KEY[$library]}"; done; echo "$SIMPLEINI_PACKAGE") | sha256sum | cut -c1-12)"
-gathered="$cache/$all_key"
-if [ ! -f "$gathered/.done" ]; then
+# The gathered folder: every library's files, pkg-config files that point into it (one for the
+# static zlib, which libpng's names) and SimpleIni's header.
+gather() {
+    local gathered="$1" library pc package version installed
     rm -rf "$gathered"
     mkdir -p "$gathered/include" "$gathered/licenses"
     for library in "${LEVELS[@]}"; do cp -a "$(folder_of "$library")/." "$gathered/"; done
     rm -f "$gathered/.done"
-    for pc in "$gathered"/lib/pkgconfig/*.pc; do
-        sed -i "s|^prefix=.*|prefix=$gathered|" "$pc"
-    done
+    printf '%s\n' "prefix=$gathered" "Name: zlib" "Description: zlib compression library" "Version: 1.2.13" \
+        'Cflags: -I${prefix}/include' 'Libs: -L${prefix}/lib -lz' >"$gathered/lib/pkgconfig/zlib.pc"
+    # The libraries' own package files name their build folders: they are made to name this one.
+    for pc in "$gathered"/lib/pkgconfig/*.pc; do sed -i "s|^prefix=.*|prefix=$gathered|" "$pc"; done
+    grep -rlZ "$cache/build/" "$gathered/lib" | xargs -0 -r sed -i "s|$cache/build/[a-z0-9_]*-[0-9a-f]*|$gathered|g"
+
     read -r package version <<<"$SIMPLEINI_PACKAGE"
     installed="$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || true)"
     [ "$installed" = "$version" ] || fail "$package: the machine has ${installed:-no version}, but this build expects $version (scripts/install-deps.sh installs it); check it and change its pin in scripts/windows/libraries.sh"
@@ -336,5 +343,8 @@ if [ ! -f "$gathered/.done" ]; then
     mkdir -p "$gathered/licenses/libsimpleini"
     cp "/usr/share/doc/$package/copyright" "$gathered/licenses/libsimpleini/copyright"
     touch "$gathered/.done"
-fi
-echo "$gathered"
+}
+
+all_key="$( (for library in "${LEVELS[@]}"; do echo "${KEY[$library]}"; done; echo "$SIMPLEINI_PACKAGE"; declare -f gather) | sha256sum | cut -c1-12)"
+[ -f "$cache/$all_key/.done" ] || gather "$cache/$all_key"
+echo "$cache/$all_key"

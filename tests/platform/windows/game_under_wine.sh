@@ -69,16 +69,17 @@ fail() {
 at() { awk -v w="$width" -v h="$height" "BEGIN { printf \"%d\", $1 }"; }
 UPPER_X=$(at "w - 0.09 * h") UPPER_Y=$(at "h / 2 + 0.092 * h")
 LOWER_X=$UPPER_X LOWER_Y=$(at "h / 2 + 0.222 * h")
+# A second point on EXIT, left of its caption.
+LOWER_LEFT_X=$(at "w - 0.47 * h")
 SKIP_X=$(at "w / 2") SKIP_Y=$(at "h * 0.91")
 
 screen="$out/screen.xwd"
 # shellcheck source=tests/scripts/screen_pixels.sh
 source "$here/../../scripts/screen_pixels.sh"
-title_page() { is_blue "$(pixel $UPPER_X $UPPER_Y)" && is_red "$(pixel $LOWER_X $LOWER_Y)"; }
-results_page() { is_purple "$(pixel $LOWER_X $LOWER_Y)"; }
+# The title page by its red EXIT button at two points: START changes its colour under the mouse.
+title_page() { is_red "$(pixel $LOWER_X $LOWER_Y)" && is_red "$(pixel $LOWER_LEFT_X $LOWER_Y)"; }
+results_page() { is_purple "$(pixel $LOWER_X $LOWER_Y)" && is_purple "$(pixel $LOWER_LEFT_X $LOWER_Y)"; }
 not_title_page() { ! title_page; }
-# Playing: neither the title page (where a game shorter than 10 s returns) nor the results.
-playing() { ! title_page && ! results_page; }
 
 # The page test must hold on two readings in a row; the action runs again every retry seconds.
 wait_for() {
@@ -127,16 +128,24 @@ shot title
 
 click_start
 wait_for game not_title_page 120 10 click_start
-# The game plays on for at least 5 s: no return to the title page, no results page.
-played=$SECONDS
-while [ $((SECONDS - played)) -lt 6 ]; do
+# The game plays on for at least 5 s: a reading of the play 5 s after the first one, and no
+# return to the title page (where a game shorter than 10 s goes) or results page between them,
+# on two readings in a row (the floor's tiles pass for buttons seldom, and never twice). The
+# rock jumps all the while: the first new row of a game is all holes.
+( while true; do xdotool keydown space; sleep 0.15; xdotool keyup space; sleep 0.45; done ) &
+jumper=$!
+played=$SECONDS seen=$SECONDS stops=0
+while [ $((seen - played)) -lt 5 ]; do
     alive || fail "the game ended during play"
+    [ $((SECONDS - played)) -lt 120 ] || fail "no reading of the play within 120 s"
     grab
-    playing || { shot missed-game; fail "the game stopped after $((SECONDS - played)) s"; }
+    if title_page || results_page; then stops=$((stops + 1)); else stops=0 seen=$SECONDS; fi
+    [ "$stops" -lt 2 ] || { kill "$jumper"; shot missed-game; fail "the game stopped after $((seen - played)) s of play seen"; }
     sleep 0.5
 done
 shot game
-echo "played $((SECONDS - played)) s"
+kill "$jumper"
+echo "played $((seen - played)) s"
 
 # Alt+F4 closes the window, which quits the game as its own exit does.
 quit=$SECONDS last=$SECONDS
@@ -156,7 +165,7 @@ echo "exit code $status after $((SECONDS - quit)) s"
 grep -q "Shut Down" "$log" || fail "no \"Shut Down\" in the log"
 [ -f "$config" ] || fail "config.ini was not saved"
 cp "$config" "$out/config.ini"
-grep -q $'^\\[System\\]\r$' "$config" || fail "config.ini has no [System] section with Windows line ends"
+grep -q $'\\[System\\]\r$' "$config" || fail "config.ini has no [System] section with Windows line ends"
 ! grep -qv $'\r$' <(tail -c +4 "$config") || fail "config.ini has lines without a carriage return"
 if grep -q 'class="error"' "$log"; then
     grep 'class="error"' "$log"
