@@ -13,6 +13,7 @@
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreUtility.h"
+#include "game/cTokenStore_system.h"
 #include "platform/windows/coreUtility_windows.h"
 #include "tests/platform/windows/coreLogStandIn.h"
 #include "tests/platform/windows/coreWindowsTestSupport.h"
@@ -407,6 +408,18 @@ int main(int argc, char** argv)
         std::fprintf(file, "%s\n%s", path.c_str(), coreStandInWarnings().c_str());
         std::fclose(file);
         Core::Log = nullptr;
+        return 0;
+    }
+
+    // The token store's child: writes the token it finds to the file named by the second argument.
+    if (argc == 3 && std::strcmp(argv[1], "--load-token") == 0)
+    {
+        std::string token, reason;
+        if (!TokenSystem::Load(&token, &reason)) return 1;
+        std::FILE* file = std::fopen(argv[2], "wb");
+        if (!file) return 1;
+        std::fputs(token.c_str(), file);
+        std::fclose(file);
         return 0;
     }
 
