@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game for 64-bit Windows into build-windows/ (or VELLUNOR_WINDOWS_BUILD_DIR): the
 # libraries from Debian's source packages (scripts/windows/libraries.sh, kept in a cache outside
-# the checkout), the game cross-built with mingw-w64, its DLLs and their licences beside it, and
+# the checkout), the game cross-built with mingw-w64 (optimised, without debug information), its
+# DLLs and their licences beside it, and
 # the same data folder as the Linux build. The data generators are host tools: their data comes
 # from VELLUNOR_GAME_DATA_FROM (a native build's game/data folder) or from a native build made
 # here in build-windows/host. The game is then build-windows/game/bin/windows/vellunor.exe.
@@ -30,7 +31,7 @@ fi
 if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "VELLUNOR_WINDOWS_ROOTS:UNINITIALIZED=$prefix" "$build/CMakeCache.txt"; then
     rm -f "$build/CMakeCache.txt"
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DVELLUNOR_WINDOWS_ROOTS="$prefix" -DVELLUNOR_TESTS=OFF -DVELLUNOR_GAME_DATA_FROM="$data" "${arguments[@]}" >/dev/null
 cmake --build "$build"
 

@@ -16,7 +16,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-cache="${VELLUNOR_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vellunor-windows}"
+home="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
+cache="${VELLUNOR_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/vellunor-windows}"
 jobs="${VELLUNOR_WINDOWS_JOBS:-$(nproc)}"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 host=x86_64-w64-mingw32
