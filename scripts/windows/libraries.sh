@@ -277,52 +277,6 @@ for library in "${LEVELS[@]}"; do
     KEY[$library]="$(sha256sum <<<"$text" | cut -c1-12)"
 done
 
-mkdir -p "$cache/build" "$cache/work"
-missing=()
-for library in "${ORDER[@]}"; do [ -f "$(folder_of "$library")/.done" ] || missing+=("$library"); done
-
-# The sources first, one at a time (the package tools share their lists), then the builds.
-for library in "${missing[@]}"; do source_tree "$library" >/dev/null; done
-
-declare -A state=()
-for library in "${ORDER[@]}"; do state[$library]=done; done
-for library in "${missing[@]}"; do state[$library]=waiting; done
-declare -A running=()
-started=$SECONDS
-# Every build runs in a process group of its own, so a failure can stop the others whole.
-set -m
-while true; do
-    for library in "${missing[@]}"; do
-        [ "${state[$library]}" = waiting ] || continue
-        [ "${#running[@]}" -lt "$jobs" ] || break
-        ready=true
-        for dependency in ${DEPENDS[$library]:-}; do [ "${state[$dependency]}" = done ] || ready=false; done
-        $ready || continue
-        log "building $library (${SOURCE[$library]})"
-        build_one "$library" &
-        running[$!]="$library"
-        state[$library]=running
-    done
-    [ "${#running[@]}" -gt 0 ] || break
-    finished=""
-    status=0
-    wait -n -p finished "${!running[@]}" || status=$?
-    library="${running[$finished]}"
-    unset "running[$finished]"
-    if [ "$status" -ne 0 ]; then
-        tail -n 30 "$cache/work/$library.log" >&2
-        for pid in "${!running[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
-        wait || true
-        fail "$library failed to build; its log is $cache/work/$library.log"
-    fi
-    state[$library]=done
-    log "built $library ($((SECONDS - started)) s)"
-done
-set +m
-for library in "${missing[@]}"; do
-    [ "${state[$library]}" = done ] || fail "$library was never built: its dependencies failed"
-done
-
 # The gathered folder: every library's files, pkg-config files that point into it (one for the
 # static zlib, which libpng's names) and SimpleIni's header.
 gather() {
@@ -335,7 +289,8 @@ gather() {
         'Cflags: -I${prefix}/include' 'Libs: -L${prefix}/lib -lz' >"$gathered/lib/pkgconfig/zlib.pc"
     # The libraries' own package files name their build folders: they are made to name this one.
     for pc in "$gathered"/lib/pkgconfig/*.pc; do sed -i "s|^prefix=.*|prefix=$gathered|" "$pc"; done
-    grep -rlZ "$cache/build/" "$gathered/lib" | xargs -0 -r sed -i "s|$cache/build/[a-z0-9_]*-[0-9a-f]*|$gathered|g"
+    # (matched by their names alone, so a cache moved elsewhere still works).
+    grep -rlZE "/build/[a-z0-9_]+-[0-9a-f]{12}" "$gathered/lib" | xargs -0 -r sed -i -E "s#[^ ;\"'=]*/build/[a-z0-9_]+-[0-9a-f]{12}#$gathered#g"
 
     read -r package version <<<"$SIMPLEINI_PACKAGE"
     installed="$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || true)"
@@ -346,6 +301,58 @@ gather() {
     touch "$gathered/.done"
 }
 
-all_key="$( (for library in "${LEVELS[@]}"; do echo "${KEY[$library]}"; done; echo "$SIMPLEINI_PACKAGE"; declare -f gather) | sha256sum | cut -c1-12)"
-[ -f "$cache/$all_key/.done" ] || gather "$cache/$all_key"
-echo "$cache/$all_key"
+# Everything below runs from this function, read whole before it starts: the file may change
+# while a long build runs.
+main() {
+    mkdir -p "$cache/build" "$cache/work"
+    missing=()
+    for library in "${ORDER[@]}"; do [ -f "$(folder_of "$library")/.done" ] || missing+=("$library"); done
+
+    # The sources first, one at a time (the package tools share their lists), then the builds.
+    for library in "${missing[@]}"; do source_tree "$library" >/dev/null; done
+
+    declare -A state=()
+    for library in "${ORDER[@]}"; do state[$library]=done; done
+    for library in "${missing[@]}"; do state[$library]=waiting; done
+    declare -A running=()
+    started=$SECONDS
+    # Every build runs in a process group of its own, so a failure can stop the others whole.
+    set -m
+    while true; do
+        for library in "${missing[@]}"; do
+            [ "${state[$library]}" = waiting ] || continue
+            [ "${#running[@]}" -lt "$jobs" ] || break
+            ready=true
+            for dependency in ${DEPENDS[$library]:-}; do [ "${state[$dependency]}" = done ] || ready=false; done
+            $ready || continue
+            log "building $library (${SOURCE[$library]})"
+            build_one "$library" &
+            running[$!]="$library"
+            state[$library]=running
+        done
+        [ "${#running[@]}" -gt 0 ] || break
+        finished=""
+        status=0
+        wait -n -p finished "${!running[@]}" || status=$?
+        library="${running[$finished]}"
+        unset "running[$finished]"
+        if [ "$status" -ne 0 ]; then
+            tail -n 30 "$cache/work/$library.log" >&2
+            for pid in "${!running[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+            wait || true
+            fail "$library failed to build; its log is $cache/work/$library.log"
+        fi
+        state[$library]=done
+        log "built $library ($((SECONDS - started)) s)"
+    done
+    set +m
+    for library in "${missing[@]}"; do
+        [ "${state[$library]}" = done ] || fail "$library was never built: its dependencies failed"
+    done
+
+    all_key="$( (for library in "${LEVELS[@]}"; do echo "${KEY[$library]}"; done; echo "$SIMPLEINI_PACKAGE"; declare -f gather) | sha256sum | cut -c1-12)"
+    [ -f "$cache/$all_key/.done" ] || gather "$cache/$all_key"
+    echo "$cache/$all_key"
+}
+
+main
