@@ -68,8 +68,9 @@ declare -A LICENSES=(
     [curl]="COPYING"
     [glewmx]="LICENSE.txt"
 )
-# Longest first, so the few long builds start early.
-ORDER=(sdl2 curl openal freetype vorbis ogg zlib libpng sdl2_image sdl2_ttf glewmx)
+# The order builds start in: zlib first (it takes seconds and libcurl, the longest, waits for it),
+# then the longest first.
+ORDER=(zlib curl sdl2 openal freetype ogg vorbis libpng sdl2_image sdl2_ttf glewmx)
 
 log() { echo "windows libraries: $*" >&2; }
 fail() { log "$*"; exit 1; }
