@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the game for 64-bit Windows into build-windows/ (or VELLUNOR_WINDOWS_BUILD_DIR): the
 # libraries from Debian's source packages (scripts/windows/libraries.sh, kept in a cache outside
-# the checkout), the game cross-built with mingw-w64 (optimised, without debug information), its
-# DLLs and their licences beside it, and
-# the same data folder as the Linux build. The data generators are host tools: their data comes
-# from VELLUNOR_GAME_DATA_FROM (a native build's game/data folder) or from a native build made
-# here in build-windows/host. The game is then build-windows/game/bin/windows/vellunor.exe.
+# the checkout), the game cross-built with mingw-w64 (-O2 as the Linux build, without debug
+# information), its DLLs and their licences beside it, and the same data folder as the Linux
+# build. The data generators are host tools: their data comes from VELLUNOR_GAME_DATA_FROM (a
+# native build's game/data folder) or from a native build made here in build-windows/host. The
+# game is then build-windows/game/bin/windows/vellunor.exe.
 #   --run   starts it afterwards under Wine (scripts/run-windows.sh)
 # Other arguments go to the game's configure step.
 set -euo pipefail
@@ -33,7 +33,8 @@ main() {
     if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "VELLUNOR_WINDOWS_ROOTS:UNINITIALIZED=$prefix" "$build/CMakeCache.txt"; then
         rm -f "$build/CMakeCache.txt"
     fi
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
         -DVELLUNOR_WINDOWS_ROOTS="$prefix" -DVELLUNOR_TESTS=OFF -DVELLUNOR_GAME_DATA_FROM="$data" "${arguments[@]}" >/dev/null
     cmake --build "$build"
 
