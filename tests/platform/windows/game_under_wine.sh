@@ -139,12 +139,20 @@ while [ $((seen - played)) -lt 5 ]; do
     alive || fail "the game ended during play"
     [ $((SECONDS - played)) -lt 120 ] || fail "no reading of the play within 120 s"
     grab
-    if title_page || results_page; then stops=$((stops + 1)); else stops=0 seen=$SECONDS; fi
+    if title_page || results_page; then
+        stops=$((stops + 1))
+    else
+        # The game's screenshot is the last reading of the play.
+        stops=0 seen=$SECONDS
+        cp "$screen" "$out/game.xwd"
+    fi
     [ "$stops" -lt 2 ] || { kill "$jumper"; shot missed-game; fail "the game stopped after $((seen - played)) s of play seen"; }
     sleep 0.5
 done
-shot game
 kill "$jumper"
+python3 "$scripts/xwd2png.py" "$out/game.xwd" "$out/game.png"
+rm -f "$out/game.xwd"
+echo "screenshot $out/game.png"
 echo "played $((seen - played)) s"
 
 # Alt+F4 closes the window, which quits the game as its own exit does.
