@@ -27,6 +27,7 @@
 #include "engine/foundation/coreImage.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreResourceManager.h"
+#include "engine/foundation/coreThread.h"
 #include "engine/foundation/coreUtility.h"
 
 std::function<float()> CoreSystem::s_frameTimeSource;
@@ -264,7 +265,14 @@ void CoreSystem::UpdateTime()
     }
 
     m_currentFrame.fetch_add(1u);
+    coreThread::SignalFrame();
     for (int i = 0; i < CORE_SYSTEM_TIMES; ++i) m_times[i] = m_timeSpeeds[i] * m_frameTime;
+}
+
+void CoreSystem::SetCurrentFrame(std::uint32_t frame)
+{
+    m_currentFrame.store(frame);
+    coreThread::SignalFrame();
 }
 
 void CoreSystem::HoldFrameRate()
