@@ -1,11 +1,15 @@
 // Tests of the system interface: window set-up, the event pump and frame timing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <SDL2/SDL.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreInput.h"
 #include "engine/foundation/CoreSystem.h"
+#include "engine/foundation/coreConfig.h"
 #include "tests/support/coreTestSupport.h"
 
 namespace
@@ -96,6 +100,40 @@ TEST(CoreSystem, SingleDisplayModeSetsTheResolution)
     EXPECT_EQ(width, desktop.w);
     EXPECT_EQ(height, desktop.h);
     EXPECT_NE(engine.GetLog().Lines().find("Desktop"), std::string::npos);
+}
+
+// llvmpipe gives 4 samples for any multisampling, which halve its frame rate: its window gets
+// none, with one line, and the configured value stays for every other renderer. softpipe (the
+// same Mesa library) stands in for another renderer; it has no multisampled visual at all, so
+// the configured samples show as the retry of the window without them.
+TEST(CoreSystem, SoftwareRendererWindowGetsNoMultisampling)
+{
+    const struct { const char* driver; const char* samples; int windowSamples; bool held; bool retried; } cases[] = {
+        {nullptr, "2", 0, true, false},
+        {nullptr, "0", 0, false, false},
+        {"softpipe", "2", 0, false, true},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(std::string(row.driver ? row.driver : "llvmpipe") + " AntiAliasing " + row.samples);
+        if (row.driver) setenv("GALLIUM_DRIVER", row.driver, 1);
+        {
+            coreTestEngine engine(Window(std::string("[Graphics]\nAntiAliasing = ") + row.samples + "\n"));
+            SDL_GLContext context = SDL_GL_CreateContext(Core::System->GetWindow());
+            ASSERT_NE(context, nullptr) << SDL_GetError();
+            int samples = -1;
+            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+            SDL_GL_MakeCurrent(Core::System->GetWindow(), nullptr);
+            SDL_GL_DeleteContext(context);
+
+            EXPECT_EQ(samples, row.windowSamples);
+            const std::string lines = engine.GetLog().Lines();
+            EXPECT_EQ(lines.find("Multisampling left off on the software renderer") != std::string::npos, row.held) << lines;
+            EXPECT_EQ(lines.find("Problems creating main window") != std::string::npos, row.retried) << lines;
+            EXPECT_EQ(Core::Config->GetString("Graphics", "AntiAliasing", ""), row.samples);
+        }
+        unsetenv("GALLIUM_DRIVER");
+    }
 }
 
 TEST(CoreSystem, FullscreenModeChoosesTheWindowFlags)
