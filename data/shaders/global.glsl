@@ -169,6 +169,20 @@ vec3 coreKeyLightDirection()
     if (dot(v3Direction, v3Direction) < 0.0001) v3Direction = vec3(0.0, 0.0, -1.0);
     return normalize(coreViewDirection(-v3Direction));
 }
+// The same key light in world space: the direction towards it. The camera matrix is a rotation
+// and a translation, so angles between directions are the same in both spaces; surfaces lit in
+// world space need no camera transform per pixel.
+vec3 coreKeyLightWorldDirection()
+{
+    vec3 v3Direction = u_aLight[0].v4Direction.xyz;
+    if (dot(v3Direction, v3Direction) < 0.0001) v3Direction = vec3(0.0, 0.0, -1.0);
+    return normalize(-v3Direction);
+}
+// From a point given in view space to the camera, in world space (the transposed rotation).
+vec3 coreWorldToCamera(vec3 v3ViewPoint)
+{
+    return -(v3ViewPoint * mat3(u_m4Camera));
+}
 vec3 coreKeyLightColor()
 {
     return u_aLight[0].v4Value.rgb * u_aLight[0].v4Value.a;
