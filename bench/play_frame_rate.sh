@@ -70,6 +70,7 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
+trap "exit 143" INT TERM
 
 cc -O2 -shared -fPIC -o "$work/frame_clock.so" "$root/bench/scripts/frame_clock.c" -ldl -lpthread
 
@@ -138,36 +139,8 @@ measure_idle() {
 
 sample_rss() { rss_kb >>"$run/rss" 2>/dev/null || true; }
 
-run_game() {
-    local folder="$run/folder" setting section key value
-    mkdir -p "$folder/bin/linux"
-    ln -s "$(cd "$game_dir" && pwd)/data" "$folder/data"
-    ln -s "$(cd "$game_dir" && pwd)/bin/linux/vellunor" "$folder/bin/linux/vellunor"
-    : >"$folder/config.ini"
-    for setting in "${settings[@]}"; do
-        section="${setting%%/*}" key="${setting#*/}" value="${key#*=}" key="${key%%=*}"
-        printf '[%s]\n%s = %s\n\n' "$section" "$key" "$value" >>"$folder/config.ini"
-    done
-    # The game reads its log level from DebugMode; the start-up lines tell which renderer ran.
-    printf '[System]\nDebugMode = true\n\n' >>"$folder/config.ini"
-
-    local UPPER_X UPPER_Y LOWER_X LOWER_Y SKIP_X SKIP_Y
-    UPPER_X=$(at "w - 0.09 * h") UPPER_Y=$(at "h / 2 + 0.092 * h")
-    LOWER_X=$UPPER_X LOWER_Y=$(at "h / 2 + 0.222 * h")
-    SKIP_X=$(at "w / 2") SKIP_Y=$(at "h * 0.91")
-    title_page() { is_blue "$(pixel "$UPPER_X" "$UPPER_Y")" && is_red "$(pixel "$LOWER_X" "$LOWER_Y")"; }
-    results_page() { is_purple "$(pixel "$LOWER_X" "$LOWER_Y")"; }
-    not_title_page() { ! title_page; }
-
-    (cd "$folder/bin/linux" && FRAME_CLOCK_FILE="$run/frames" LD_PRELOAD="$work/frame_clock.so" ALSOFT_DRIVERS=null \
-        exec taskset -c "$cores" ./vellunor >"$run/stdout.log" 2>&1) &
-    pid=$!
+play_seen() {
     local start=$SECONDS
-    until grep -q "Application Run" "$folder/logfile.html" 2>/dev/null; do
-        alive && [ $((SECONDS - start)) -lt 300 ] || { echo "the game did not start" >&2; return 1; }
-        sleep 0.2
-    done
-    sleep 1
     click "$SKIP_X" "$SKIP_Y"
     until wait_screen title_page 20; do
         [ $((SECONDS - start)) -lt 300 ] || { echo "no title page" >&2; return 1; }
@@ -203,6 +176,85 @@ run_game() {
         click "$LOWER_X" "$LOWER_Y"
         until wait_screen title_page 15; do alive || return 1; click "$LOWER_X" "$LOWER_Y"; done
     done
+}
+
+# Mesa's no-op driver draws nothing, so there is no screen to read: the same clicks on a fixed
+# schedule. A game ends with RETURN on the results page, and the game logs "Background loaded"
+# as it builds the next floor; play is counted from START to the click before that line.
+play_blind() {
+    local skip_x="$1" skip_y="$2" upper_x="$3" upper_y="$4" lower_x="$5" lower_y="$6"
+    local log="$run/folder/logfile.html" floors side=Left start played=0 segment
+    click "$skip_x" "$skip_y"; sleep 4
+    measure_idle
+    while calc "$played < $seconds"; do
+        floors=$(grep -c "Background loaded" "$log" || true)
+        click "$upper_x" "$upper_y"; sleep 1
+        segment=$(now)
+        echo "$segment play_start" >>"$run/marks"
+        start=$SECONDS
+        # Steering until the minute is over; every 8 s RETURN, which only the results page has,
+        # and START again.
+        while calc "$played + $(now) - $segment < $seconds"; do
+            xdotool keydown "$side"; sleep 1.5; xdotool keyup "$side"
+            if [ "$side" = Left ]; then side=Right; else side=Left; fi
+            sample_rss
+            if [ $((SECONDS - start)) -ge 8 ]; then
+                start=$SECONDS
+                local before
+                before=$(now)
+                click "$lower_x" "$lower_y"; sleep 0.5
+                if [ "$(grep -c "Background loaded" "$log" || true)" -gt "$floors" ]; then
+                    echo "$before play_end" >>"$run/marks"
+                    played=$(awk "BEGIN { print $played + $before - $segment }")
+                    sleep 2
+                    continue 2
+                fi
+                # A START that came before the title page showed: once more (in play no
+                # button lies there).
+                click "$upper_x" "$upper_y"
+            fi
+            alive || return 1
+        done
+        echo "$(now) play_end" >>"$run/marks"
+        break
+    done
+}
+
+run_game() {
+    local folder="$run/folder" setting section key value
+    mkdir -p "$folder/bin/linux"
+    ln -s "$(cd "$game_dir" && pwd)/data" "$folder/data"
+    ln -s "$(cd "$game_dir" && pwd)/bin/linux/vellunor" "$folder/bin/linux/vellunor"
+    : >"$folder/config.ini"
+    for setting in "${settings[@]}"; do
+        section="${setting%%/*}" key="${setting#*/}" value="${key#*=}" key="${key%%=*}"
+        printf '[%s]\n%s = %s\n\n' "$section" "$key" "$value" >>"$folder/config.ini"
+    done
+    # The game reads its log level from DebugMode; the start-up lines tell which renderer ran.
+    printf '[System]\nDebugMode = true\n\n' >>"$folder/config.ini"
+
+    local UPPER_X UPPER_Y LOWER_X LOWER_Y SKIP_X SKIP_Y
+    UPPER_X=$(at "w - 0.09 * h") UPPER_Y=$(at "h / 2 + 0.092 * h")
+    LOWER_X=$UPPER_X LOWER_Y=$(at "h / 2 + 0.222 * h")
+    SKIP_X=$(at "w / 2") SKIP_Y=$(at "h * 0.91")
+    title_page() { is_blue "$(pixel "$UPPER_X" "$UPPER_Y")" && is_red "$(pixel "$LOWER_X" "$LOWER_Y")"; }
+    results_page() { is_purple "$(pixel "$LOWER_X" "$LOWER_Y")"; }
+    not_title_page() { ! title_page; }
+
+    (cd "$folder/bin/linux" && FRAME_CLOCK_FILE="$run/frames" LD_PRELOAD="$work/frame_clock.so" ALSOFT_DRIVERS=null \
+        exec taskset -c "$cores" ./vellunor >"$run/stdout.log" 2>&1) &
+    pid=$!
+    local start=$SECONDS
+    until grep -q "Application Run" "$folder/logfile.html" 2>/dev/null; do
+        alive && [ $((SECONDS - start)) -lt 300 ] || { echo "the game did not start" >&2; return 1; }
+        sleep 0.2
+    done
+    sleep 1
+    if [ "${GALLIUM_NOOP:-}" = 1 ]; then
+        play_blind "$SKIP_X" "$SKIP_Y" "$UPPER_X" "$UPPER_Y" "$LOWER_X" "$LOWER_Y"
+    else
+        play_seen
+    fi
     grep -o "llvmpipe[^<]*\|softpipe[^<]*\|NOOP[^<]*" "$folder/logfile.html" | head -n 1 >"$run/renderer" || true
 }
 
