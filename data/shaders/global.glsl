@@ -178,10 +178,11 @@ vec3 coreKeyLightWorldDirection()
     if (dot(v3Direction, v3Direction) < 0.0001) v3Direction = vec3(0.0, 0.0, -1.0);
     return normalize(-v3Direction);
 }
-// From a point given in view space to the camera, in world space (the transposed rotation).
+// From a point given in view space to the camera, in world space: the transposed rotation, one
+// column at a time (GLSL 1.10 cannot take a mat3 from a mat4).
 vec3 coreWorldToCamera(vec3 v3ViewPoint)
 {
-    return -(v3ViewPoint * mat3(u_m4Camera));
+    return -vec3(dot(v3ViewPoint, u_m4Camera[0].xyz), dot(v3ViewPoint, u_m4Camera[1].xyz), dot(v3ViewPoint, u_m4Camera[2].xyz));
 }
 vec3 coreKeyLightColor()
 {
