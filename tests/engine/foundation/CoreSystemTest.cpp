@@ -105,36 +105,45 @@ TEST(CoreSystem, SingleDisplayModeSetsTheResolution)
 // llvmpipe gives 4 samples for any multisampling, which halve its frame rate: its window gets
 // none, with one line, and the configured value stays for every other renderer. softpipe (the
 // same Mesa library) stands in for another renderer; it has no multisampled visual at all, so
-// the configured samples show as the retry of the window without them.
-TEST(CoreSystem, SoftwareRendererWindowGetsNoMultisampling)
+// the configured samples show as the retry of the window without them. One test per row: each
+// starts a renderer, which is slow under the thread sanitizer.
+struct coreMultisamplingCase
 {
-    const struct { const char* driver; const char* samples; int windowSamples; bool held; bool retried; } cases[] = {
-        {nullptr, "2", 0, true, false},
-        {nullptr, "0", 0, false, false},
-        {"softpipe", "2", 0, false, true},
-    };
-    for (const auto& row : cases)
-    {
-        SCOPED_TRACE(std::string(row.driver ? row.driver : "llvmpipe") + " AntiAliasing " + row.samples);
-        if (row.driver) setenv("GALLIUM_DRIVER", row.driver, 1);
-        {
-            coreTestEngine engine(Window(std::string("[Graphics]\nAntiAliasing = ") + row.samples + "\n"));
-            SDL_GLContext context = SDL_GL_CreateContext(Core::System->GetWindow());
-            ASSERT_NE(context, nullptr) << SDL_GetError();
-            int samples = -1;
-            SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
-            SDL_GL_MakeCurrent(Core::System->GetWindow(), nullptr);
-            SDL_GL_DeleteContext(context);
+    const char* driver;   // GALLIUM_DRIVER, none for the default (llvmpipe)
+    const char* samples;
+    bool held;
+    bool retried;
+};
 
-            EXPECT_EQ(samples, row.windowSamples);
-            const std::string lines = engine.GetLog().Lines();
-            EXPECT_EQ(lines.find("Multisampling left off on the software renderer") != std::string::npos, row.held) << lines;
-            EXPECT_EQ(lines.find("Problems creating main window") != std::string::npos, row.retried) << lines;
-            EXPECT_EQ(Core::Config->GetString("Graphics", "AntiAliasing", ""), row.samples);
-        }
-        unsetenv("GALLIUM_DRIVER");
+class CoreSystemMultisampling : public ::testing::TestWithParam<coreMultisamplingCase>
+{
+};
+
+TEST_P(CoreSystemMultisampling, SoftwareRendererWindowGetsNone)
+{
+    const coreMultisamplingCase& row = GetParam();
+    if (row.driver) setenv("GALLIUM_DRIVER", row.driver, 1);
+    {
+        coreTestEngine engine(Window(std::string("[Graphics]\nAntiAliasing = ") + row.samples + "\n"));
+        SDL_GLContext context = SDL_GL_CreateContext(Core::System->GetWindow());
+        int samples = -1;
+        if (context) SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+        SDL_GL_MakeCurrent(Core::System->GetWindow(), nullptr);
+        if (context) SDL_GL_DeleteContext(context);
+
+        EXPECT_NE(context, nullptr) << SDL_GetError();
+        EXPECT_EQ(samples, 0);
+        const std::string lines = engine.GetLog().Lines();
+        EXPECT_EQ(lines.find("Multisampling left off on the software renderer") != std::string::npos, row.held) << lines;
+        EXPECT_EQ(lines.find("Problems creating main window") != std::string::npos, row.retried) << lines;
+        EXPECT_EQ(Core::Config->GetString("Graphics", "AntiAliasing", ""), row.samples);
     }
+    unsetenv("GALLIUM_DRIVER");
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, CoreSystemMultisampling,
+                         ::testing::Values(coreMultisamplingCase{nullptr, "2", true, false}, coreMultisamplingCase{nullptr, "0", false, false},
+                                           coreMultisamplingCase{"softpipe", "2", false, true}));
 
 TEST(CoreSystem, FullscreenModeChoosesTheWindowFlags)
 {
