@@ -22,6 +22,7 @@ jobs="${VELLUNOR_WINDOWS_JOBS:-$(nproc)}"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 host=x86_64-w64-mingw32
 cc="$host-gcc-posix"
+compiler="$("$cc" --version | head -n 1)"
 
 # The source package and its version for each library; the registry must offer exactly these.
 declare -A SOURCE=(
@@ -89,16 +90,25 @@ update_index() {
     mkdir -p "$cache/apt/sources" "$cache/apt/lists/partial" "$cache/apt/cache/archives/partial"
     cp "$here/debian-sources.sources" "$cache/apt/sources/vellunor.sources"
     log "reading Debian's source index"
+    local start=$SECONDS
     apt-get "${apt_options[@]}" -qq update >&2 || fail "the source index could not be read"
+    log "read the source index in $((SECONDS - start)) s"
     index_ready=true
 }
+
+source_folder() {
+    local package version
+    read -r package version <<<"${SOURCE[$1]}"
+    echo "$cache/sources/${package}_${version#*:}"
+}
+source_tree_ready() { [ -f "$(source_folder "$1")/.done" ]; }
 
 # The extracted source tree of a pinned source package, fetched once into the cache.
 source_tree() {
     local library="$1"
-    local package version
+    local package version folder
     read -r package version <<<"${SOURCE[$library]}"
-    local folder="$cache/sources/${package}_${version#*:}"
+    folder="$(source_folder "$library")"
     if [ ! -f "$folder/.done" ]; then
         update_index
         local offered
@@ -109,6 +119,7 @@ source_tree() {
         rm -rf "$folder"
         mkdir -p "$folder"
         log "fetching $package $version"
+        local fetch_start=$SECONDS
         if [[ "$UPSTREAM_ONLY" == *" $library "* ]]; then
             # The files that are missing fail the fetch; the upstream tarball must be there.
             (cd "$folder" && apt-get "${apt_options[@]}" -qq source --download-only "$package=$version" >/dev/null 2>&1) || true
@@ -124,6 +135,7 @@ source_tree() {
             (cd "$folder" && dpkg-source -x ./*.dsc tree >/dev/null 2>&1) || fail "$package $version: its source package could not be unpacked"
         fi
         touch "$folder/.done"
+        log "fetched $package in $((SECONDS - fetch_start)) s"
     fi
     echo "$folder/tree"
 }
@@ -132,23 +144,47 @@ source_tree() {
 # Each runs with $src (the source tree), $out (the library's install folder), $work (an empty
 # build folder) and $roots (the install folders of the libraries it builds on, ';'-separated).
 
+# A library's configure checks cost most of its build on a busy machine (each is a small project
+# of its own). Their answers for this compiler are kept in scripts/windows/checks/<library>.cmake
+# and given to the configure step only while the compiler is the one they were found with; another
+# compiler runs every check again. A build with VELLUNOR_WINDOWS_RECORD_CHECKS=1 writes the files
+# that are missing or were found with another compiler (delete one to find its answers again).
 cross_cmake() {
-    cmake -S "$src" -B "$work" -G Ninja -Wno-dev --log-level=WARNING \
+    local start=$SECONDS checks="$here/checks/$library.cmake" seed=() record=false
+    if [ -f "$checks" ] && [ "$(head -n 1 "$checks")" = "# $compiler" ]; then
+        seed=(-C "$checks")
+    elif [ -n "${VELLUNOR_WINDOWS_RECORD_CHECKS:-}" ]; then
+        record=true
+    fi
+    cmake "${seed[@]}" -S "$src" -B "$work" -G Ninja -Wno-dev --log-level=WARNING \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELLUNOR_WINDOWS_ROOTS="$roots" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$out" -DBUILD_SHARED_LIBS=ON "$@"
+    step_time configure $start
+    if $record; then
+        # The checks' own results: yes/no answers and sizes, never paths or found packages.
+        mkdir -p "$here/checks"
+        {
+            echo "# $compiler"
+            sed -nE 's/^([A-Z][A-Z0-9_]*):INTERNAL=(|[0-9]+|TRUE|FALSE|ON|OFF)$/set(\1 "\2" CACHE INTERNAL "")/p' "$work/CMakeCache.txt" |
+                { grep -vE '^set\((CMAKE_|FIND_PACKAGE_)|_FOUND ' || true; }
+        } >"$checks"
+    fi
+    start=$SECONDS
     cmake --build "$work" -j "$jobs"
     cmake --install "$work" --strip
+    step_time build $start
 }
+
+# Where the time goes, in the library's log (printed when it is built).
+step_time() { echo "step-time $1 $(($SECONDS - $2)) s"; }
 
 # Static only: linked into libpng and libcurl.
 recipe_zlib() {
     mkdir -p "$out/include" "$out/lib"
-    local objects=() file
-    for file in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
-        "$cc" -O2 -c "$src/$file.c" -o "$work/$file.o"
-        objects+=("$work/$file.o")
-    done
-    "$host-ar" rcs "$out/lib/libz.a" "${objects[@]}"
+    local files=(adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil)
+    printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} "$cc" -O2 -c "$src/{}.c" -o "$work/{}.o"
+    local objects=("${files[@]/#/$work/}")
+    "$host-ar" rcs "$out/lib/libz.a" "${objects[@]/%/.o}"
     cp "$src/zlib.h" "$src/zconf.h" "$out/include/"
 }
 
@@ -208,13 +244,20 @@ recipe_openal() {
 }
 
 # HTTP and HTTPS only, TLS through Windows' own Schannel, which verifies certificates against the
-# system's store; gzip replies through zlib, as the Linux build accepts them.
+# system's store; gzip replies through zlib, as the Linux build accepts them. Built with upstream's
+# own makefile for mingw (lib/Makefile.mk, on the Windows settings of lib/config-win32.h): its CMake
+# build spends most of its time on configure checks whose answers that header already holds.
 recipe_curl() {
-    cross_cmake -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
-        -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=ON -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
-        -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
-        -DENABLE_UNIX_SOCKETS=OFF -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON -DCURL_DISABLE_COOKIES=ON \
-        -DCURL_DISABLE_NTLM=ON -DCURL_DISABLE_HTTP_AUTH=ON
+    mkdir -p "$work/source" "$out/bin" "$out/lib" "$out/include"
+    cp -a "$src/lib" "$src/include" "$work/source/"
+    mkdir -p "$work/source/lib/$host"
+    CPPFLAGS="-DHTTP_ONLY -DCURL_DISABLE_LDAP -DCURL_DISABLE_LDAPS -DCURL_DISABLE_COOKIES -DCURL_DISABLE_NTLM -DCURL_DISABLE_HTTP_AUTH" CFLAGS=-O2 \
+        make -C "$work/source/lib" -f Makefile.mk -j "$jobs" CC="$cc" AR="$host-ar" RC="$host-windres" \
+        CFG=-schannel-sspi-zlib-ipv6 ZLIB_PATH="$roots" libcurl.dll
+    "$host-strip" --strip-unneeded -o "$out/bin/libcurl.dll" "$work/source/lib/libcurl.dll"
+    cp "$work/source/lib/libcurl.dll.a" "$out/lib/"
+    cp -r "$src/include/curl" "$out/include/"
+    rm -f "$out"/include/curl/Makefile*
 }
 
 # GLEW's multi-context build is its one C file compiled with GLEW_MX, as glew32mx.dll.
@@ -267,13 +310,14 @@ build_one() {
 }
 
 # What every build shares: the steps above, the toolchain file and the compiler.
-shared="$(declare -f source_tree cross_cmake build_one; echo "$UPSTREAM_ONLY"; sha256sum <"$toolchain"; "$cc" --version | head -n 1)"
+shared="$(declare -f source_folder source_tree cross_cmake build_one; echo "$UPSTREAM_ONLY"; sha256sum <"$toolchain"; echo "$compiler")"
 declare -A KEY
 
 # Keys in dependency order (every library's dependencies come before it in LEVELS).
 LEVELS=(zlib ogg freetype sdl2 openal glewmx libpng vorbis curl sdl2_ttf sdl2_image)
 for library in "${LEVELS[@]}"; do
     text="$library ${SOURCE[$library]} ${LICENSES[$library]} $shared $(declare -f "recipe_$library")"
+    [ ! -f "$here/checks/$library.cmake" ] || text+=" $(sha256sum <"$here/checks/$library.cmake")"
     for dependency in ${DEPENDS[$library]:-}; do text+=" ${KEY[$dependency]}"; done
     KEY[$library]="$(sha256sum <<<"$text" | cut -c1-12)"
 done
@@ -309,42 +353,64 @@ main() {
     missing=()
     for library in "${ORDER[@]}"; do [ -f "$(folder_of "$library")/.done" ] || missing+=("$library"); done
 
-    # The sources first, one at a time (the package tools share their lists), then the builds.
-    for library in "${missing[@]}"; do source_tree "$library" >/dev/null; done
-
-    declare -A state=()
+    # The sources are fetched one at a time (the package tools share their lists), in the order the
+    # builds start, while the builds whose sources are there already run.
+    declare -A state=() fetched=()
     for library in "${ORDER[@]}"; do state[$library]=done; done
-    for library in "${missing[@]}"; do state[$library]=waiting; done
-    declare -A running=()
+    to_fetch=()
+    for library in "${missing[@]}"; do
+        state[$library]=waiting
+        if source_tree_ready "$library"; then fetched[$library]=true; else fetched[$library]=false; to_fetch+=("$library"); fi
+    done
+    [ "${#to_fetch[@]}" -eq 0 ] || update_index
+    declare -A running=() begun=()
+    fetcher="" fetching=""
     started=$SECONDS
-    # Every build runs in a process group of its own, so a failure can stop the others whole.
+    # Every job runs in a process group of its own, so a failure can stop the others whole.
     set -m
     while true; do
+        if [ -z "$fetcher" ] && [ "${#to_fetch[@]}" -gt 0 ]; then
+            fetching="${to_fetch[0]}"
+            to_fetch=("${to_fetch[@]:1}")
+            source_tree "$fetching" >/dev/null &
+            fetcher=$!
+        fi
         for library in "${missing[@]}"; do
             [ "${state[$library]}" = waiting ] || continue
             [ "${#running[@]}" -lt "$jobs" ] || break
-            ready=true
+            ready=${fetched[$library]}
             for dependency in ${DEPENDS[$library]:-}; do [ "${state[$dependency]}" = done ] || ready=false; done
             $ready || continue
             log "building $library (${SOURCE[$library]})"
             build_one "$library" &
             running[$!]="$library"
             state[$library]=running
+            begun[$library]=$SECONDS
         done
-        [ "${#running[@]}" -gt 0 ] || break
+        [ "${#running[@]}" -gt 0 ] || [ -n "$fetcher" ] || break
         finished=""
         status=0
-        wait -n -p finished "${!running[@]}" || status=$?
+        wait -n -p finished ${fetcher:+"$fetcher"} "${!running[@]}" || status=$?
+        if [ -n "$fetcher" ] && [ "$finished" = "$fetcher" ]; then
+            fetcher=""
+            if [ "$status" -ne 0 ]; then
+                for pid in "${!running[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+                wait || true
+                fail "the sources of $fetching could not be fetched"
+            fi
+            fetched[$fetching]=true
+            continue
+        fi
         library="${running[$finished]}"
         unset "running[$finished]"
         if [ "$status" -ne 0 ]; then
             tail -n 30 "$cache/work/$library.log" >&2
-            for pid in "${!running[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+            for pid in ${fetcher:+"$fetcher"} "${!running[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
             wait || true
             fail "$library failed to build; its log is $cache/work/$library.log"
         fi
         state[$library]=done
-        log "built $library ($((SECONDS - started)) s)"
+        log "built $library in $((SECONDS - begun[$library])) s ($((SECONDS - started)) s since the first build started; $(sed -n 's/^step-time //p' "$cache/work/$library.log" | paste -sd, | sed 's/,/, /g'))"
     done
     set +m
     for library in "${missing[@]}"; do
