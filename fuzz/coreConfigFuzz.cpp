@@ -22,8 +22,9 @@ const std::string& ConfigPath()
 {
     static const std::string path = []
     {
-        std::string folder = (std::filesystem::temp_directory_path() / "vellunor-fuzz-config-XXXXXX").string();
+        static std::string folder = (std::filesystem::temp_directory_path() / "vellunor-fuzz-config-XXXXXX").string();
         if (!mkdtemp(folder.data())) std::abort();
+        std::atexit([] { std::filesystem::remove_all(folder); });
         return folder + "/config.ini";
     }();
     return path;
