@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <SDL2/SDL_thread.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -351,8 +352,10 @@ TEST(coreConfig, FifoIsNotOpened)
 
     std::future<int> done = std::async(std::launch::async, [&]
                                        {
-        coreConfig config(path.c_str());
-        return config.GetInt("System", "Width", 800); });
+        const int width = coreConfig(path.c_str()).GetInt("System", "Width", 800);
+        // SDL frees the error text of a thread only on its own threads.
+        SDL_TLSCleanup();
+        return width; });
     if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
     {
         // A blocked open goes on with a writer, and its reads end when the writer closes.

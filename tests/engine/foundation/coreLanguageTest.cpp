@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <SDL2/SDL_thread.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,8 +126,10 @@ TEST(coreLanguage, FifoIsNotRead)
 
     std::future<std::size_t> done = std::async(std::launch::async, [&]
                                                {
-        coreLanguage language(path.c_str());
-        return language.GetNumTexts(); });
+        const std::size_t texts = coreLanguage(path.c_str()).GetNumTexts();
+        // SDL frees the error text of a thread only on its own threads.
+        SDL_TLSCleanup();
+        return texts; });
     if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
     {
         // A blocked open goes on with a writer, and its reads end when the writer closes.

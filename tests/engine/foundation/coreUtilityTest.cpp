@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <SDL2/SDL_rwops.h>
+#include <SDL2/SDL_thread.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -341,7 +342,12 @@ namespace
 template <typename T, typename F>
 T WithoutWaitingOnFifo(const std::string& fifo, F call, T blocked)
 {
-    std::future<T> done = std::async(std::launch::async, call);
+    // SDL frees the error text of a thread only on its own threads.
+    std::future<T> done = std::async(std::launch::async, [&call]
+                                     {
+        const T result = call();
+        SDL_TLSCleanup();
+        return result; });
     if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return done.get();
     // A blocked open goes on with a writer, and its reads end when the writer closes.
     close(open(fifo.c_str(), O_WRONLY));
