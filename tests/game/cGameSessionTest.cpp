@@ -34,7 +34,8 @@ protected:
     }
     void Move(int frames = 1)
     {
-        for (int i = 0; i < frames; ++i) Frame([] { g_pGame->Move(); });
+        for (int i = 0; i < frames; ++i) Frame([]
+                                               { g_pGame->Move(); });
     }
     // Moves the floor on by whole rows in one frame, as a slow frame would.
     void SkipRows(int rows)
@@ -78,7 +79,7 @@ TEST_F(cGameSessionTest, StartsAtSpeedOneAndAHalfWithTheFirstRowAllHoles)
     EXPECT_FALSE(g_pStartTexts == nullptr);
     EXPECT_EQ(game.GetSlogan().GetText(), g_pStartTexts->GetText(g_pStartTexts->GetCursor()));
 
-    SkipRows(1);   // row 4 passes: floor row 28 is the first new row
+    SkipRows(1); // row 4 passes: floor row 28 is the first new row
     for (int cell = 0; cell < 8; ++cell) EXPECT_EQ(RowHeight(28, cell), 100.0f) << cell;
     EXPECT_TRUE(game.GetDrinkQueue().empty());
     EXPECT_EQ(game.GetRowsSinceCola(), 1);
@@ -90,7 +91,7 @@ TEST_F(cGameSessionTest, EveryRowPassedInOneFrameIsBuiltInOrder)
     g_pBackground->SetScroll(0.5f);
     SkipRows(1);
     EXPECT_EQ(game.GetRowsSinceCola(), 1);
-    SkipRows(5);   // five rows in one frame
+    SkipRows(5); // five rows in one frame
     EXPECT_EQ(game.GetRowsSinceCola(), 6);
     EXPECT_EQ(game.GetLastRow(), 6);
     // Each got its own distance: the drinks of the five rows stand 24 apart or more.
@@ -106,7 +107,7 @@ TEST_F(cGameSessionTest, PlatesCoverHolesNextToFloorEarlyInTheGame)
 {
     cGame& game = Start();
     g_pBackground->SetScroll(0.5f);
-    SkipRows(1);   // the first row: all holes, no neighbours, no plates
+    SkipRows(1); // the first row: all holes, no neighbours, no plates
     EXPECT_TRUE(game.GetPlates().empty());
     for (int i = 0; i < 10; ++i) SkipRows(1);
 
@@ -170,7 +171,7 @@ TEST_F(cGameSessionTest, PickupsScoreByTheComboAndTheColaStartsARampage)
         game.PlaceDrink(std::make_unique<cMojito>(), atRock);
         Move();
     }
-    Move();   // a drink is taken in the frame after it reached the rock
+    Move(); // a drink is taken in the frame after it reached the rock
     EXPECT_EQ(game.GetCombo(), 18u);
     EXPECT_EQ(game.GetDrinks(), 18u);
     EXPECT_EQ(game.GetDrinksOfKind(DRINK_MOJITO), 18u);
@@ -256,4 +257,168 @@ TEST_F(cGameSessionTest, FifthEarlyFallOpensTheBrowserOnce)
     }
     ASSERT_EQ(m_opened.size(), 1u);
     EXPECT_TRUE(m_opened[0] == GAME_FACEPALM_URLS[0] || m_opened[0] == GAME_FACEPALM_URLS[1]) << m_opened[0];
+}
+
+namespace
+{
+// A game whose floor, drinks, traps and rock stand still (time channels 0 and 1 at speed 0), so
+// that only the tests of the frame act: the rock at rest on the floor at x, or at a height.
+class cGameStillTest : public cGameSessionTest
+{
+protected:
+    cGame& StartStill(float rockX, float height = 0.0f, bool jumping = false)
+    {
+        cGame& game = Start();
+        Core::System->SetTimeSpeed(0, 0.0f);
+        Core::System->SetTimeSpeed(1, 0.0f);
+        coreRunFrame(1.0f / 60.0f);
+        cRock& rock = game.GetRock();
+        rock.SetJumping(jumping);
+        rock.SetHeight(height);
+        rock.SetVelocity(0.0f);
+        rock.SetPosition(coreVector3(rockX, 0.0f, rock.GetGround() + height));
+        return game;
+    }
+    static float Radius(const coreObject3D& object) { return object.GetModel()->GetRadius(); }
+};
+
+// Lane 2's centre.
+constexpr float LANE_2 = -0.5f * 21.84f;
+}
+
+// A drink is taken only where it touches the rock: sphere radii from the models times the sizes
+// (rock 5, mojito 3 with the collision scale 1.3), below the line y = 10.
+TEST_F(cGameStillTest, DrinksAreTakenOnlyInTheRocksLaneAndReach)
+{
+    cRock probe;
+    cMojito mojito;
+    LoadResources();
+    ASSERT_GT(Radius(probe), 0.0f);
+    ASSERT_GT(Radius(mojito), 0.0f);
+    const float reach = Radius(probe) * 5.0f + Radius(mojito) * 3.0f * 1.3f;
+    // A standing mojito's centre: its model's radius times its size, 0.2 below, on the floor.
+    const float drinkZ = Radius(mojito) * 3.0f - 0.2f - 20.0f;
+    const float rockZ = Radius(probe) * 5.0f - 20.0f;
+    const float side = std::sqrt(reach * reach - (drinkZ - rockZ) * (drinkZ - rockZ));
+    ASSERT_LT(side, 21.84f) << "the next lane lies beyond the reach";
+
+    const struct
+    {
+        const char* what;
+        float dx, y, height;
+        bool taken;
+    } cases[] = {
+        {"in the lane", 0.0f, 5.0f, 0.0f, true},
+        {"in the next lane", 21.84f, 0.0f, 0.0f, false},
+        {"in the next lane the other way", -21.84f, 0.0f, 0.0f, false},
+        {"just inside the reach", side - 0.05f, 0.0f, 0.0f, true},
+        {"just outside the reach", side + 0.05f, 0.0f, 0.0f, false},
+        {"under the rock in the air", 0.0f, 0.0f, 20.0f, false},
+        {"behind the rock", 0.0f, -4.0f, 0.0f, true},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.what);
+        cGame& game = StartStill(LANE_2, entry.height);
+        game.PlaceDrink(std::make_unique<cMojito>(), coreVector3(LANE_2 + entry.dx, entry.y, drinkZ));
+        Move();
+        EXPECT_EQ(game.GetDrinks(), entry.taken ? 1u : 0u);
+        EXPECT_EQ(game.GetCollectedQueue().size(), entry.taken ? 1u : 0u);
+        EXPECT_EQ(game.GetDrinkQueue().size(), entry.taken ? 0u : 1u);
+    }
+}
+
+// While the rampage runs every drink below the line is taken in any lane; one at the line stays,
+// one at the removal line goes without being taken.
+TEST_F(cGameStillTest, TheRampageTakesEveryDrinkBelowTheLine)
+{
+    cGame& game = StartStill(LANE_2);
+    game.PlaceDrink(std::make_unique<cCoola>(), coreVector3(LANE_2, 0.0f, -15.0f));
+    Move();
+    ASSERT_TRUE(game.GetRampage().IsRunning());
+    ASSERT_EQ(game.GetDrinks(), 1u);
+
+    const struct
+    {
+        float x, y;
+        bool taken, stays;
+    } cases[] = {
+        {50.0f, 9.99f, true, false},
+        {-50.0f, 10.0f, false, true},
+        {50.0f, -51.9f, true, false},
+        {50.0f, -52.0f, false, false},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.y);
+        const unsigned drinks = game.GetDrinks();
+        game.PlaceDrink(std::make_unique<cSunrise>(), coreVector3(entry.x, entry.y, -15.0f));
+        Move();
+        EXPECT_EQ(game.GetDrinks(), drinks + (entry.taken ? 1u : 0u));
+        EXPECT_EQ(game.GetDrinkQueue().size(), entry.stays ? 1u : 0u);
+        if (entry.stays)
+        {
+            EXPECT_EQ(game.GetDrinkQueue().front()->GetPosition().y, 10.0f);
+            // Out of the way of the next case: past the removal line.
+            game.GetDrinkQueue().front()->SetPosition(coreVector3(0.0f, -60.0f, 0.0f));
+            Move();
+        }
+    }
+}
+
+// A live trap throws the rock with force 10 only where it touches the rock (the cube's radius
+// times the trap's largest side 21.6 and its collision scale 0.42), below the line, while the
+// rock is not in the air from a jump; an inert trap never does.
+TEST_F(cGameStillTest, LiveTrapsLaunchOnlyInTheRocksLaneAndReach)
+{
+    cRock probe;
+    cTrap cube;
+    LoadResources();
+    ASSERT_GT(Radius(cube), 0.0f);
+    const float reach = Radius(probe) * 5.0f + Radius(cube) * 21.6f * 0.42f;
+    // AddTrap stands the block on the floor: 0.51 x its height 10, less 20.
+    const float trapZ = 0.51f * 10.0f - 20.0f;
+    const float rockZ = Radius(probe) * 5.0f - 20.0f;
+    const float side = std::sqrt(reach * reach - (trapZ - rockZ) * (trapZ - rockZ));
+    ASSERT_LT(side, 21.84f) << "the next lane lies beyond the reach";
+
+    const struct
+    {
+        const char* what;
+        float dx, y, height;
+        bool jumping, inert, launch;
+    } cases[] = {
+        {"in the lane", 0.0f, 5.0f, 0.0f, false, false, true},
+        {"in the next lane", 21.84f, 0.0f, 0.0f, false, false, false},
+        {"just inside the reach", side - 0.05f, 0.0f, 0.0f, false, false, true},
+        {"just outside the reach", -side - 0.05f, 0.0f, 0.0f, false, false, false},
+        {"at the line", 0.0f, 10.0f, 0.0f, false, false, false},
+        {"just below the line", 0.0f, 9.99f, 0.0f, false, false, true},
+        {"under a jumping rock", 0.0f, 0.0f, 1.0f, true, false, false},
+        {"far under the rock", 0.0f, 0.0f, 40.0f, false, false, false},
+        {"inert", 0.0f, 0.0f, 0.0f, false, true, false},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.what);
+        cGame& game = StartStill(LANE_2, entry.height, entry.jumping);
+        cGame::cRow row = {};
+        game.AddTrap(entry.y, 2, row);
+        cTrap& trap = *game.GetTraps().back();
+        trap.SetPosition(coreVector3(LANE_2 + entry.dx, entry.y, trapZ));
+        trap.SetInert(entry.inert);
+        m_sounds.clear();
+        Move();
+        const cRock& rock = game.GetRock();
+        EXPECT_EQ(game.GetLaunches(), entry.launch ? 1u : 0u);
+        EXPECT_EQ(Plays("trap.wav").size(), entry.launch ? 1u : 0u);
+        if (!entry.launch) continue;
+        EXPECT_EQ(rock.GetVelocity(), 10.0f) << "the launch force";
+        EXPECT_EQ(rock.GetWaveParameter(0), 100.0f) << "10 x the force";
+        EXPECT_TRUE(rock.IsJumping());
+        EXPECT_FLOAT_EQ(game.GetComboTimer(), 1.1f - Core::System->GetTime(-1)) << "1.1 s, less this frame's time";
+        EXPECT_EQ(game.GetCombo(), 0u) << "a launch does not raise the combo";
+        EXPECT_EQ(Plays("trap.wav")[0].volume, 0.3f);
+        EXPECT_EQ(Plays("trap.wav")[0].pitch, 1.1f);
+    }
 }
