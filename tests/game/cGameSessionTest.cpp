@@ -9,6 +9,7 @@
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreConfig.h"
+#include "engine/foundation/coreRand.h"
 #include "game/Globals.h"
 #include "game/cBackground.h"
 #include "game/cGame.h"
@@ -420,5 +421,236 @@ TEST_F(cGameStillTest, LiveTrapsLaunchOnlyInTheRocksLaneAndReach)
         EXPECT_EQ(game.GetCombo(), 0u) << "a launch does not raise the combo";
         EXPECT_EQ(Plays("trap.wav")[0].volume, 0.3f);
         EXPECT_EQ(Plays("trap.wav")[0].pitch, 1.1f);
+    }
+}
+
+// A new row's objects stand on the middle of the floor row written for them, row int(scroll) +
+// 24, which spans (row - 2) x 24 to (row - 1) x 24 from the floor's position: once the frame has
+// moved them they are 540 ahead less 24 times the scroll's fraction. Drinks stand on floor,
+// plates over holes; a row above 15 is written a second time 40 rows lower.
+TEST_F(cGameSessionTest, NewRowsStandOnTheirFloorRow)
+{
+    for (int lastRow : {2, 18})
+    {
+        SCOPED_TRACE(lastRow);
+        g_pBackground->SetScroll(static_cast<float>(lastRow) + 0.9f);
+        cGame& game = Start();
+        std::vector<std::uint8_t> order = {12u};
+        for (std::uint8_t pattern = 0u; pattern < GAME_PATTERNS; ++pattern)
+            if (pattern != 12u) order.push_back(pattern);
+        game.SetPatternOrder(order);
+        SetChannelTime(0, 0.1f); // a quarter of a row per frame
+        Move();                  // the first new row: all holes
+        g_pBackground->SetScroll(static_cast<float>(lastRow) + 1.9f);
+        Move(); // pattern 12's first row: floor on lanes 0, 1, 4 and 5, a drink on lane 4
+        const int row = lastRow + 2;
+        ASSERT_EQ(game.GetLastRow(), row);
+
+        const float scroll = g_pBackground->GetScroll();
+        const float floorY = g_pBackground->GetPosition().y;
+        EXPECT_NEAR(floorY, -scroll * 24.0f, 1e-3f);
+        const float middle = (static_cast<float>(row + 24) - 1.5f) * 24.0f + floorY;
+        EXPECT_NEAR(middle, 540.0f - (scroll - std::floor(scroll)) * 24.0f, 1e-3f);
+
+        ASSERT_EQ(game.GetDrinkQueue().size(), 1u);
+        const cBeverage& drink = *game.GetDrinkQueue().front();
+        EXPECT_NEAR(drink.GetPosition().y, middle, 1e-3f);
+        EXPECT_NEAR(drink.GetPosition().x, 1.5f * 21.84f, 1e-4f);
+        EXPECT_EQ(g_pBackground->GetHeight(drink.GetPosition().xy(), g_pBackground->GetPosition().xy()), 0.0f);
+        ASSERT_EQ(game.GetPlates().size(), 2u) << "the two holes between floor";
+        for (const auto& plate : game.GetPlates())
+        {
+            EXPECT_NEAR(plate->GetPosition().y, middle, 1e-3f);
+            EXPECT_EQ(g_pBackground->GetHeight(plate->GetPosition().xy(), g_pBackground->GetPosition().xy()), 100.0f);
+        }
+        ASSERT_EQ(game.GetRays().size(), 1u) << "a ray on the second new row";
+        EXPECT_NEAR(game.GetRays().front()->GetPosition().y, middle, 1e-3f);
+
+        const float* table = g_pBackground->GetHeightTable();
+        const bool holes[8] = {true, false, false, true, true, false, false, true};
+        for (int cell = 0; cell < 8; ++cell) EXPECT_EQ(table[(row + 24) * 32 + cell * 4], holes[cell] ? 100.0f : 0.0f) << cell;
+        for (int i = 0; i < 32 && row > 15; ++i) EXPECT_EQ(table[((row + 24) % 40) * 32 + i], table[(row + 24) * 32 + i]) << i;
+    }
+}
+
+// Taken drinks fly towards the camera at 3 rows (72 units) per second of plain frame time,
+// whatever the game speed, while the floor moves at 2.5 rows per second of game-speed time.
+TEST_F(cGameStillTest, CollectedDrinksFlyAtThreeRowsASecondWhateverTheSpeed)
+{
+    cGame& game = StartStill(LANE_2);
+    game.PlaceDrink(std::make_unique<cMojito>(), coreVector3(LANE_2, 0.0f, -20.0f));
+    Move();
+    ASSERT_EQ(game.GetCollectedQueue().size(), 1u);
+    for (float speed : {0.0f, 2.0f})
+    {
+        SCOPED_TRACE(speed);
+        Core::System->SetTimeSpeed(0, speed);
+        coreRunFrame(1.0f / 60.0f);
+        const float frameTime = Core::System->GetTime(-1);
+        const float y = game.GetCollectedQueue().front()->GetPosition().y;
+        Move();
+        EXPECT_NEAR(y - game.GetCollectedQueue().front()->GetPosition().y, 72.0f * frameTime, 1e-4f);
+    }
+}
+
+// Drinks go the frame they reach y -52; traps and rays ask to go then and leave their queues in
+// the next frame; a plate goes only at the end of its lift, wherever it is.
+TEST_F(cGameStillTest, ObjectsLeaveTheirQueuesAtTheRemovalLine)
+{
+    cGame& game = StartStill(LANE_2);
+    cGame::cRow row = {};
+    for (float y : {-51.99f, -52.0f})
+    {
+        game.PlaceDrink(std::make_unique<cSunrise>(), coreVector3(50.0f, y, -15.0f));
+        game.AddTrap(y, 5, row);
+        game.AddRay(y);
+    }
+    game.AddPlate(-60.0f, 6);
+    Move();
+    EXPECT_EQ(game.GetDrinkQueue().size(), 1u);
+    EXPECT_EQ(game.GetDrinks(), 0u) << "gone, not taken";
+    EXPECT_EQ(game.GetTraps().size(), 2u);
+    EXPECT_EQ(game.GetTraps()[1]->GetStatus(), 1);
+    EXPECT_EQ(game.GetRays()[1]->GetStatus(), 1);
+    Move();
+    ASSERT_EQ(game.GetTraps().size(), 1u);
+    EXPECT_EQ(game.GetTraps()[0]->GetPosition().y, -51.99f);
+    ASSERT_EQ(game.GetRays().size(), 1u);
+    EXPECT_EQ(game.GetRays()[0]->GetPosition().y, -51.99f);
+    ASSERT_EQ(game.GetPlates().size(), 1u);
+    EXPECT_TRUE(game.GetPlates()[0]->GetLiftTimer().IsRunning());
+}
+
+// From 9 s on three holes in ten that lie next to floor get a plate: (1 - t / 10) x 3 until
+// then, 0.3 from there on. Pattern 12's first row holds holes on lanes 2 and 3 (cells 3 and 4)
+// between floor; the first new row of the game is all holes and draws for its six cells.
+// With seed 367 the table gives, after those six: 6551 (the drink: a mojito), 8124 for cell 3
+// (0.248), and, when cell 3 got its plate, 2495 (its reveal distance), 17108, 11498 and 32414
+// (its lift speed, colour and brightness), then 10703 for cell 4 (0.327).
+TEST_F(cGameSessionTest, PlatesAfterNineSecondsCoverThreeHolesInTen)
+{
+    const struct
+    {
+        float time;
+        bool cell3, cell4;
+    } cases[] = {{8.5f, true, true}, {9.5f, true, false}, {30.0f, true, false}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.time);
+        g_pBackground->SetScroll(6.5f);
+        cGame& game = Start();
+        std::vector<std::uint8_t> order = {12u};
+        for (std::uint8_t pattern = 0u; pattern < GAME_PATTERNS; ++pattern)
+            if (pattern != 12u) order.push_back(pattern);
+        game.SetPatternOrder(order);
+        game.SetTime(entry.time);
+        SeedRandom(367u);
+        {
+            coreRand table(*Core::Rand);
+            for (int i = 0; i < 6; ++i) table.Raw();
+            for (int value : {6551, 8124, 2495, 17108, 11498, 32414, 10703}) ASSERT_EQ(table.Raw(), value);
+        }
+        SkipRows(2);
+        ASSERT_EQ(game.GetPlates().size(), (entry.cell3 ? 1u : 0u) + (entry.cell4 ? 1u : 0u));
+        const cPlate& plate = *game.GetPlates().front();
+        EXPECT_NEAR(plate.GetPosition().x, -0.5f * 21.84f, 1e-4f) << "cell 3";
+        EXPECT_NEAR(plate.GetRevealDistance(), 90.0f + 120.0f * 2495.0f / 32767.0f, 1e-3f);
+        EXPECT_EQ(plate.GetPlateOffset(), coreVector2(3.0f, -8.0f)) << "the cell and the floor's whole rows";
+        EXPECT_NEAR(plate.GetLiftTimer().GetSpeed(), 0.45f + 0.1f * 17108.0f / 32767.0f, 1e-6f);
+        EXPECT_EQ(plate.GetColor3(), coreVector3(1.0f, 0.275f, 0.275f)) << "11498 mod 6 = 2";
+        EXPECT_NEAR(plate.GetAlpha(), (0.9f + 0.1f * 32414.0f / 32767.0f) * 0.83f, 1e-6f);
+        if (entry.cell4)
+        {
+            EXPECT_NEAR(game.GetPlates()[1]->GetPosition().x, 0.5f * 21.84f, 1e-4f);
+        }
+        else
+        {
+            // The ray of the row draws next: 5829 gives c = 4 x 0.17789 - 2 = -1.28843.
+            ASSERT_EQ(game.GetRays().size(), 1u);
+            EXPECT_NEAR(game.GetRays().front()->GetOrigin().x, -71.0982f, 1e-3f);
+            EXPECT_NEAR(game.GetRays().front()->GetOrigin().z, 55.1820f, 1e-3f);
+        }
+    }
+}
+
+// What the game feeds the HUD: the multiplier (half a point per drink in a row, 10 above a combo
+// of 17), the bar (the combo window left, x 1.4286 below 0.7 s, else full), and the popups of a
+// pickup: its gain, "+MAXIMUM" at the 18th drink in a row.
+TEST_F(cGameStillTest, TheHudShowsTheMultiplierTheBarAndTheMaximum)
+{
+    cGame& game = StartStill(LANE_2);
+    const struct
+    {
+        unsigned combo;
+        const char* shown;
+        const char* gain;
+        bool maximum;
+    } steps[] = {{1u, "x1.5", "10", false}, {2u, "x2.0", "15", false}, {17u, "x9.5", "90", false}, {18u, "x10.0", "95", true}, {19u, "x10.0", "100", false}};
+    std::size_t step = 0u;
+    for (unsigned combo = 1u; combo <= 19u; ++combo)
+    {
+        game.PlaceDrink(std::make_unique<cMojito>(), coreVector3(LANE_2, 0.0f, -20.0f));
+        g_pPopupText->Clear();
+        game.Move();
+        coreRunFrame(1.0f / 60.0f);
+        ASSERT_EQ(game.GetCombo(), combo);
+        if (steps[step].combo != combo) continue;
+        SCOPED_TRACE(combo);
+        EXPECT_EQ(game.GetHud().GetComboCaption().GetText(), "COMBO");
+        EXPECT_EQ(game.GetHud().GetComboValue().GetText(), steps[step].shown);
+        EXPECT_NEAR(game.GetHud().GetBar().GetSize().x, 0.5f * 1.00002f, 1e-6f) << "a full window";
+        const auto& queue = g_pPopupText->GetQueue();
+        ASSERT_EQ(queue.size(), steps[step].maximum ? 2u : 1u);
+        EXPECT_EQ(queue[0].text, steps[step].gain);
+        if (steps[step].maximum)
+        {
+            EXPECT_EQ(queue[1].text, "+MAXIMUM");
+            EXPECT_EQ(queue[1].color, coreVector4(1.0f, 0.443f, 0.227f, 1.0f));
+        }
+        ++step;
+    }
+    ASSERT_EQ(step, std::size(steps));
+
+    // The window runs out: full down to 0.7 s, then 1.4286 times what is left.
+    while (game.GetComboTimer() > 0.05f)
+    {
+        game.Move();
+        coreRunFrame(1.0f / 60.0f);
+        const float left = game.GetComboTimer();
+        EXPECT_NEAR(game.GetHud().GetBar().GetSize().x, 0.5f * (left < 0.7f ? left * 1.4286f : 1.00002f), 1e-5f) << left;
+    }
+    while (game.GetCombo() != 0u) Move();
+    EXPECT_EQ(game.GetHud().GetComboValue().GetText(), "") << "a multiplier of 1 shows nothing";
+}
+
+// Until 100 s of play the points of a sunrise, mojito or blue drink rise in its colour, fading
+// from 20 s on (alpha 1.2 - 0.008 t); from 100 s on they show no more. A cola always shows.
+TEST_F(cGameStillTest, PointPopupsEndAfterAHundredSecondsButForTheCola)
+{
+    const struct
+    {
+        float time;
+        bool cola;
+        float alpha; // 0: no popup
+    } cases[] = {{10.0f, false, 1.0f}, {50.0f, false, 0.8f}, {99.0f, false, 0.408f}, {100.0f, false, 0.0f}, {150.0f, false, 0.0f}, {100.0f, true, 1.0f}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.time);
+        cGame& game = StartStill(LANE_2);
+        game.SetTime(entry.time);
+        Move(); // past the speed-up and its shout
+        if (entry.cola)
+            game.PlaceDrink(std::make_unique<cCoola>(), coreVector3(LANE_2, 0.0f, -20.0f));
+        else
+            game.PlaceDrink(std::make_unique<cBlue>(), coreVector3(LANE_2, 0.0f, -20.0f));
+        g_pPopupText->Clear();
+        game.Move();
+        ASSERT_EQ(game.GetDrinks(), 1u);
+        const auto& queue = g_pPopupText->GetQueue();
+        ASSERT_EQ(queue.size(), entry.alpha > 0.0f ? 1u : 0u);
+        if (queue.empty()) continue;
+        EXPECT_EQ(queue[0].text, entry.cola ? "200" : "30");
+        EXPECT_EQ(queue[0].color.xyz(), entry.cola ? coreVector3(0.71f, 0.333f, 1.0f) : coreVector3(0.102f, 0.702f, 1.0f));
+        EXPECT_NEAR(queue[0].color.w, entry.alpha, 2e-3f);
     }
 }
