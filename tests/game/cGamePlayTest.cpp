@@ -51,6 +51,22 @@ constexpr float PLAY_TIME = 62.0f;  // game time of steering before the player l
 constexpr float FALL_LIMIT = 40.0f; // game time after letting go within which the rock must fall
 constexpr int RESULTS_FRAMES = 150; // frames on the results page (the record sound comes after 0.9 s)
 constexpr int MAX_FRAMES = 20000;
+// The service's trophy ids by the game's trophy index.
+constexpr int SERVICE_TROPHY_IDS[15] = {4666, 4635, 8325, 8327, 8326, 4665, 4637, 8328, 8329, 4636, 4667, 8330, 4638, 8331, 4671};
+
+// A pickup's gain: the drink's points times half a point per drink in a row before it, plus
+// one, and 10 from a combo of 18 on; worked in float, as the score's rules say.
+float PickupGain(int points, unsigned combo)
+{
+    const float multiplier = combo < 18u ? static_cast<float>(combo) * 0.5f + 1.0f : 10.0f;
+    return static_cast<float>(points) * multiplier;
+}
+// The score a frame of survival adds: 10 points a second, growing by 2.2 % of that per second
+// of game time.
+double SurvivalGain(float frameTime, float time)
+{
+    return 10.0 * frameTime * (0.022 * time + 1.0);
+}
 
 // The kinds by their clink: volume and pitch as each drink plays it, and its points.
 struct sKind
@@ -218,7 +234,7 @@ private:
         gjAPI* api = g_pOnline->GetAPI();
         const auto loaded = std::count_if(m_models.begin(), m_models.end(), [](const coreResourcePtr<coreModel>& model)
                                           { return model.IsUsable(); });
-        const bool ready = loaded == static_cast<long>(m_models.size()) && api->IsConnected() && api->Trophies()->FindTrophy(TROPHY_IDS[0]) && api->Network()->PendingCount() == 0u;
+        const bool ready = loaded == static_cast<long>(m_models.size()) && api->IsConnected() && api->Trophies()->FindTrophy(SERVICE_TROPHY_IDS[0]) && api->Network()->PendingCount() == 0u;
         if (ready)
         {
             m_models.clear();
@@ -393,7 +409,7 @@ private:
                     m_failure = "a clink of no known drink";
                     return;
                 }
-                m_score += static_cast<double>(static_cast<float>(kind->points) * cGame::ComboMultiplier(m_combo));
+                m_score += static_cast<double>(PickupGain(kind->points, m_combo));
                 ++m_combo;
                 ++m_kinds[static_cast<std::size_t>(kind->kind - 1)];
                 ++m_drinks;
@@ -417,7 +433,7 @@ private:
         }
         m_soundCursor += sounds.size();
 
-        m_score += cGame::SurvivalGain(frameTime, m_time);
+        m_score += SurvivalGain(frameTime, m_time);
         m_comboTimer -= frameTime;
         if (m_comboTimer <= 0.0f && m_combo != 0u)
         {
@@ -672,7 +688,7 @@ sRun PlayOnce(std::uint32_t seed, const std::string& shots)
     service.SetReply("/users/auth/", gjReplyBody({{"success", "true"}}));
     for (const char* path : {"/sessions/open/", "/sessions/ping/", "/sessions/close/", "/data-store/get-keys/", "/scores/tables/", "/scores/"}) service.SetReply(path, gjReplyBody({{"success", "true"}}));
     service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "7"}, {"type", "User"}, {"username", "Rock Star"}}));
-    service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(TROPHY_IDS), std::end(TROPHY_IDS))));
+    service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(SERVICE_TROPHY_IDS), std::end(SERVICE_TROPHY_IDS))));
     service.SetReply("/trophies/add-achieved/", gjReplyBody({{"success", "true"}}));
 
     // A fresh process's globals.
@@ -763,7 +779,7 @@ void ExpectRunMatchesItsEvents(const sRun& run)
     EXPECT_EQ(result.trophiesSent, run.expectedTrophies);
     std::vector<std::string> expectedAwards;
     for (int i = 0; i < GAME_TROPHIES; ++i)
-        if (run.expectedTrophies & (1u << i)) expectedAwards.push_back(std::to_string(TROPHY_IDS[i]));
+        if (run.expectedTrophies & (1u << i)) expectedAwards.push_back(std::to_string(SERVICE_TROPHY_IDS[i]));
     std::vector<std::string> awards = run.awards;
     std::sort(awards.begin(), awards.end());
     std::sort(expectedAwards.begin(), expectedAwards.end());

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include <AL/al.h>
+
+#include "engine/audio/CoreAudio.h"
+#include "engine/audio/coreMusicPlayer.h"
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreRand.h"
@@ -59,12 +63,12 @@ cGameWorldTest::cGameWorldTest()
     std::filesystem::current_path(VELLUNOR_GAME_DIR);
     InitResources();
 
-    SetSoundRecorder([this](const sSoundPlay& play) { m_sounds.push_back(play); });
+    SetSoundRecorder([this](const sSoundPlay& play)
+                     { m_sounds.push_back(play); });
     coreUtility::SetExternalOpener([this](const char* target)
-    {
+                                   {
         m_opened.emplace_back(target);
-        return CORE_OK;
-    });
+        return CORE_OK; });
     InitGameTexts();
     g_iEarlyFalls = 0;
     g_pParticleSystem = std::make_unique<coreParticleSystem>(128u);
@@ -146,4 +150,28 @@ SDL_Event cGameWorldTest::MouseButton(bool down)
     event.button.button = 1;
     event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     return event;
+}
+
+cMusicFixture::cMusicFixture()
+{
+    Core::Audio = new CoreAudio();
+    g_pMusicPlayer = std::make_unique<coreMusicPlayer>();
+    for (const char* name : {"tone_440.ogg", "tone_660.ogg", "sequence.ogg"})
+        EXPECT_EQ(g_pMusicPlayer->AddMusicFile((std::string(VELLUNOR_TEST_DATA_DIR) + "/music/" + name).c_str()), CORE_OK);
+    g_pMusicPlayer->Order();
+}
+
+cMusicFixture::~cMusicFixture()
+{
+    g_pMusicPlayer.reset();
+    delete Core::Audio;
+    Core::Audio = nullptr;
+}
+
+float cMusicFixture::CurrentGain()
+{
+    float gain = -1.0f;
+    const unsigned source = g_pMusicPlayer->GetCurrentMusic()->GetSource();
+    if (source) alGetSourcef(source, AL_GAIN, &gain);
+    return gain;
 }
