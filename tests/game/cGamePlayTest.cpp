@@ -40,6 +40,7 @@
 #include "game/cMenu.h"
 #include "game/cOnline.h"
 #include "game/cTextList.h"
+#include "tests/game/cAppTestSupport.h"
 #include "tests/online/gjOnlineTestSupport.h"
 #include "tests/online/gjStandInService.h"
 #include "tests/support/coreTestSupport.h"
@@ -51,8 +52,6 @@ constexpr float PLAY_TIME = 62.0f;  // game time of steering before the player l
 constexpr float FALL_LIMIT = 40.0f; // game time after letting go within which the rock must fall
 constexpr int RESULTS_FRAMES = 150; // frames on the results page (the record sound comes after 0.9 s)
 constexpr int MAX_FRAMES = 20000;
-// The service's trophy ids by the game's trophy index.
-constexpr int SERVICE_TROPHY_IDS[15] = {4666, 4635, 8325, 8327, 8326, 4665, 4637, 8328, 8329, 4636, 4667, 8330, 4638, 8331, 4671};
 
 // A pickup's gain: the drink's points times half a point per drink in a row before it, plus
 // one, and 10 from a combo of 18 on; worked in float, as the score's rules say.
@@ -127,9 +126,8 @@ struct sRunResult
 class cPlayer final
 {
 public:
-    cPlayer(gjStandInService& service, std::string shots)
-        : m_service(service)
-        , m_shots(std::move(shots))
+    explicit cPlayer(std::string shots)
+        : m_shots(std::move(shots))
     {
     }
 
@@ -216,17 +214,13 @@ private:
         SDL_PushEvent(&event);
     }
 
-    // The first frame: the online holder goes to the stand-in and logs in. Then true once every
+    // The first frame: the application's client (at the stand-in) logs in. Then true once every
     // model is loaded (the rock's and the drinks' sizes come from them) and the login has ended.
     bool Boot()
     {
-        if (!g_pOnline || g_pOnline->GetAPI()->PrivateKey() != GJ_TEST_KEY)
+        if (!m_loginSent)
         {
-            gjConnection connection;
-            connection.m_serviceRoot = m_service.Root();
-            connection.m_connectTimeoutMs = GJ_TEST_CONNECT_MS;
-            connection.m_transferTimeoutMs = GJ_TEST_TRANSFER_MS;
-            g_pOnline = std::make_unique<cOnline>(GJ_TEST_KEY, connection);
+            m_loginSent = true;
             if (g_pOnline->GetAPI()->SendLogin(true, "Rock Star", "token-1", false, nullptr) != GJ_OK) Quit("the login was not sent");
             for (const char* name : RESOURCE_MODELS) m_models.emplace_back(Core::ResourceManager->Load<coreModel>(name, true, nullptr));
             return false;
@@ -612,8 +606,8 @@ private:
         }
     }
 
-    gjStandInService& m_service;
     std::string m_shots;
+    bool m_loginSent = false;
     Phase m_phase = Phase::Boot;
     int m_frame = 0;
     int m_phaseFrame = 0;
@@ -673,53 +667,14 @@ struct sRun
 
 sRun PlayOnce(std::uint32_t seed, const std::string& shots)
 {
-    coreTestFolder folder;
-    const std::filesystem::path previous = std::filesystem::current_path();
-    // The game's data folders, linked one by one: what the run writes into "data" (the online
-    // client's cache file) stays in the run's folder.
-    const std::filesystem::path data = std::filesystem::path(folder.GetPath()) / "data";
-    std::filesystem::create_directory(data);
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VELLUNOR_GAME_DIR) / "data"))
-        if (entry.is_directory()) std::filesystem::create_directory_symlink(entry.path(), data / entry.path().filename());
-    coreWriteText(folder / "config.ini", "[Graphics]\nAntiAliasing = 0\n");
-    std::filesystem::current_path(folder.GetPath());
-
-    gjStandInService service(GJ_TEST_KEY);
-    service.SetReply("/users/auth/", gjReplyBody({{"success", "true"}}));
-    for (const char* path : {"/sessions/open/", "/sessions/ping/", "/sessions/close/", "/data-store/get-keys/", "/scores/tables/", "/scores/"}) service.SetReply(path, gjReplyBody({{"success", "true"}}));
-    service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "7"}, {"type", "User"}, {"username", "Rock Star"}}));
-    service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(SERVICE_TROPHY_IDS), std::end(SERVICE_TROPHY_IDS))));
-    service.SetReply("/trophies/add-achieved/", gjReplyBody({{"success", "true"}}));
-
-    // A fresh process's globals.
-    g_fTargetSpeed = 1.0f;
-    g_fCurrentSpeed = 1.0f;
-    g_fMusicPitch = 1.0f;
-    g_bPause = false;
-    g_bUpsideDown = false;
-    g_iEarlyFalls = 0;
-    InitGameTexts();
-    Core::SetRandomSeed(seed);
-    coreShuffle::SetClockSeed(seed);
-
+    cAppRun app(seed);
     sRun run;
-    cPlayer player(service, shots);
-    SetSoundRecorder([&player](const sSoundPlay& play)
-                     { player.RecordSound(play); });
-    coreUtility::SetExternalOpener([&run](const char* target)
-                                   {
-        run.opened.emplace_back(target);
-        return CORE_OK; });
-    CoreSystem::SetFrameTimeSource([&player]
-                                   { return player.Step(); });
-
-    run.exitCode = Core::Run();
-
-    CoreSystem::SetFrameTimeSource(nullptr);
-    coreUtility::SetExternalOpener(nullptr);
-    SetSoundRecorder(nullptr);
-    Core::SetRandomSeed(std::nullopt);
-    coreShuffle::SetClockSeed(std::nullopt);
+    cPlayer player(shots);
+    run.exitCode = app.Run([&player]
+                           { return player.Step(); },
+                           [&player](const sSoundPlay& play)
+                           { player.RecordSound(play); });
+    run.opened = app.GetOpened();
 
     run.result = player.m_result;
     run.failure = player.m_failure;
@@ -732,7 +687,7 @@ sRun PlayOnce(std::uint32_t seed, const std::string& shots)
         if (play.name == "record.wav") ++run.recordSounds;
         if (play.name == "achieve.wav") ++run.achieveSounds;
     }
-    for (const gjStandInService::Request& request : service.Requests("/trophies/add-achieved/"))
+    for (const gjStandInService::Request& request : app.GetService().Requests("/trophies/add-achieved/"))
     {
         const std::size_t at = request.m_query.find("trophy_id=");
         if (at != std::string::npos) run.awards.push_back(request.m_query.substr(at + 10u, request.m_query.find('&', at) - at - 10u));
@@ -741,12 +696,11 @@ sRun PlayOnce(std::uint32_t seed, const std::string& shots)
     // What the game saved at its end.
     {
         const coreTestLog log;
-        coreConfig config((folder / "config.ini").c_str());
+        coreConfig config((app / "config.ini").c_str());
         run.result.configScore = config.GetInt("Game", "Score", -1);
         run.result.configTime = config.GetInt("Game", "Time", -1);
         run.result.configTrophy = config.GetInt("Game", "Trophy", -1);
     }
-    std::filesystem::current_path(previous);
     return run;
 }
 
