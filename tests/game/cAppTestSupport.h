@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "game/cGameSound.h"
+#include "tests/game/cServiceTrophies.h"
 #include "tests/online/gjStandInService.h"
 #include "tests/support/coreTestSupport.h"
-
-// The service's trophy ids by the game's trophy index.
-constexpr int SERVICE_TROPHY_IDS[15] = {4666, 4635, 8325, 8327, 8326, 4665, 4637, 8328, 8329, 4636, 4667, 8330, 4638, 8331, 4671};
 
 class cAppRun final
 {

@@ -236,28 +236,47 @@ TEST_F(cGameSessionTest, TrophiesOncePerGameAndOnlyAboveTheEnd)
     EXPECT_FALSE(special.IsTrophySent(14)) << "not below -150";
 }
 
+// The fifth fall within 10 s of a game opens an image search for the word facepalm, once: one
+// service's when the next random value is even, the other's when it is odd. A table of a single
+// value gives only that value: 38 from seed 0, 41 from seed 1.
 TEST_F(cGameSessionTest, FifthEarlyFallOpensTheBrowserOnce)
 {
-    for (int game = 1; game <= 6; ++game)
+    const struct
     {
-        SCOPED_TRACE(game);
-        const bool holes[8] = {true, true, true, true, true, true, true, true};
-        g_pBackground->UpdateRow(1, holes);
-        g_pBackground->UpdateRow(2, holes);
-        cGame& session = Start();
-        cRock& rock = session.GetRock();
-        rock.SetJumping(false);
-        rock.SetHeight(-0.1f);
-        rock.SetVelocity(0.0f);
-        rock.SetPosition(coreVector3(0.0f, 0.0f, rock.GetGround() - 0.1f));
-        Move(2);
-        EXPECT_TRUE(rock.IsFallen());
-        EXPECT_TRUE(session.IsTrophySent(1));
-        EXPECT_EQ(g_iEarlyFalls, game);
-        EXPECT_EQ(m_opened.size(), game >= 5 ? 1u : 0u);
+        std::uint32_t seed;
+        const char* search;
+    } cases[] = {{0u, "/search?q=facepalm&tbm=isch"}, {1u, "/search/images?p=facepalm"}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.search);
+        g_iEarlyFalls = 0;
+        m_opened.clear();
+        delete Core::Rand;
+        Core::Rand = new coreRand(1u, entry.seed);
+        for (int game = 1; game <= 6; ++game)
+        {
+            SCOPED_TRACE(game);
+            const bool holes[8] = {true, true, true, true, true, true, true, true};
+            g_pBackground->UpdateRow(1, holes);
+            g_pBackground->UpdateRow(2, holes);
+            g_pBackground->SetScroll(0.0f); // the rock over rows 1 and 2
+            cGame& session = Start();
+            cRock& rock = session.GetRock();
+            rock.SetJumping(false);
+            rock.SetHeight(-0.1f);
+            rock.SetVelocity(0.0f);
+            rock.SetPosition(coreVector3(0.0f, 0.0f, rock.GetGround() - 0.1f));
+            Move(2);
+            EXPECT_TRUE(rock.IsFallen());
+            EXPECT_TRUE(session.IsTrophySent(1));
+            EXPECT_EQ(g_iEarlyFalls, game);
+            EXPECT_EQ(m_opened.size(), game >= 5 ? 1u : 0u);
+        }
+        ASSERT_EQ(m_opened.size(), 1u);
+        const std::string& opened = m_opened[0];
+        const std::string tail = entry.search;
+        EXPECT_TRUE(opened.size() > tail.size() && opened.compare(opened.size() - tail.size(), tail.size(), tail) == 0) << opened;
     }
-    ASSERT_EQ(m_opened.size(), 1u);
-    EXPECT_TRUE(m_opened[0] == GAME_FACEPALM_URLS[0] || m_opened[0] == GAME_FACEPALM_URLS[1]) << m_opened[0];
 }
 
 namespace
@@ -356,7 +375,7 @@ TEST_F(cGameStillTest, TheRampageTakesEveryDrinkBelowTheLine)
         game.PlaceDrink(std::make_unique<cSunrise>(), coreVector3(entry.x, entry.y, -15.0f));
         Move();
         EXPECT_EQ(game.GetDrinks(), drinks + (entry.taken ? 1u : 0u));
-        EXPECT_EQ(game.GetDrinkQueue().size(), entry.stays ? 1u : 0u);
+        ASSERT_EQ(game.GetDrinkQueue().size(), entry.stays ? 1u : 0u);
         if (entry.stays)
         {
             EXPECT_EQ(game.GetDrinkQueue().front()->GetPosition().y, 10.0f);

@@ -18,11 +18,10 @@
 #include "game/cGame.h"
 #include "game/cOnline.h"
 #include "tests/game/cMenuOnlineTestSupport.h"
+#include "tests/game/cServiceTrophies.h"
 
 namespace
 {
-// The service's trophy ids by the game's trophy index.
-constexpr int SERVICE_TROPHY_IDS[15] = {4666, 4635, 8325, 8327, 8326, 4665, 4637, 8328, 8329, 4636, 4667, 8330, 4638, 8331, 4671};
 // Lane 2's centre.
 constexpr float LANE_2 = -0.5f * 21.84f;
 
@@ -31,7 +30,6 @@ class cGameTrophyTest : public cMenuOnlineTest
 protected:
     cGameTrophyTest()
     {
-        m_service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(SERVICE_TROPHY_IDS), std::end(SERVICE_TROPHY_IDS))));
         MakeOnline();
         LogIn();
     }

@@ -451,7 +451,7 @@ TEST_F(cMenuOnlineTest, LogoutRestoresLocalBestsAndTrophyMask)
     Core::Config->SetInt("Game", "Time", 4250);
     Core::Config->SetInt("Game", "Trophy", 5);
     m_service.SetReply("/scores/", ScoresBody({{"Rock Star", 900000}, {"Rock Star", 800000}}, true));
-    m_service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(TROPHY_IDS), std::end(TROPHY_IDS)), "8325"));
+    m_service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(SERVICE_TROPHY_IDS), std::end(SERVICE_TROPHY_IDS)), "8325"));
     MakeOnline();
     ToTitle();
     EXPECT_EQ(Menu().LoadRecords(), GJ_FILE_MISSING);

@@ -27,6 +27,7 @@
 #include "online/gjErrorLog.h"
 #include "tests/game/cGameTestSupport.h"
 #include "tests/game/cMenuTestSupport.h"
+#include "tests/game/cServiceTrophies.h"
 #include "tests/online/gjOnlineTestSupport.h"
 
 // Records every call; keeps the token in memory.
@@ -131,7 +132,7 @@ protected:
         for (const char* path : {"/sessions/open/", "/sessions/ping/", "/sessions/close/", "/data-store/get-keys/", "/scores/add/", "/trophies/add-achieved/"})
             m_service.SetReply(path, gjReplyBody({{"success", "true"}}));
         m_service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "7"}, {"type", "User"}, {"username", "Rock Star"}}));
-        m_service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(TROPHY_IDS), std::end(TROPHY_IDS))));
+        m_service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(SERVICE_TROPHY_IDS), std::end(SERVICE_TROPHY_IDS))));
         m_service.SetReply("/scores/tables/", "success:\"true\"\n" + gjReplyBody({{"id", "19508"}, {"name", "Points"}, {"description", ""}, {"primary", "1"}}) +
                                                   gjReplyBody({{"id", "19695"}, {"name", "Time"}, {"description", ""}, {"primary", "0"}}));
         m_service.SetReply("/scores/", ScoresBody({}));
