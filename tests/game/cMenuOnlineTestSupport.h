@@ -204,6 +204,20 @@ protected:
                               { return Api()->IsConnected(); }));
         ASSERT_TRUE(Drain());
     }
+    // From the title: the options page, its log-in button, the dialog's boxes typed in, OK.
+    void LogInThroughTheDialog()
+    {
+        ToTitle();
+        Click(Menu().m_sideConfig);
+        Frames(20);
+        Click(Menu().m_loginButtonOptions);
+        Frames(20);
+        ASSERT_EQ(Menu().GetCurSurface(), MENU_LOGIN_TITLE);
+        Menu().m_userNameBox.SetInput(false);
+        Menu().m_userNameBox.SetText("Rock Star");
+        Menu().m_tokenBox.SetText("token-1");
+        Click(Menu().m_dialogOk);
+    }
     std::vector<gjStandInService::Request> Requests(const std::string& path) const { return m_service.Requests(path); }
     std::string ConfigFile() const { return coreReadText(Core::Config->GetPath()); }
     std::vector<std::string> Messages() const
