@@ -26,6 +26,7 @@
 #include "game/cMenu.h"
 #include "game/cOnline.h"
 #include "tests/game/cAppTestSupport.h"
+#include "tests/game/cTestEvents.h"
 
 namespace
 {
@@ -34,31 +35,6 @@ constexpr float FRAME_TIME = 1.0f / 60.0f;
 void Push(SDL_Event event)
 {
     SDL_PushEvent(&event);
-}
-SDL_Event Key(SDL_Scancode scancode, bool down)
-{
-    SDL_Event event = {};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    return event;
-}
-SDL_Event MouseAt(const coreObject2D& object)
-{
-    const coreVector2& resolution = Core::System->GetResolution();
-    SDL_Event event = {};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = static_cast<int>(std::lround(object.GetScreenMatrix().m[2][0] + resolution.x * 0.5f)) + 1;
-    event.motion.y = static_cast<int>(std::lround(resolution.y * 0.5f - object.GetScreenMatrix().m[2][1])) + 1;
-    return event;
-}
-SDL_Event MouseButton(bool down)
-{
-    SDL_Event event = {};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = 1;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    return event;
 }
 // Finger 0 at a place given as SDL gives it: 0 to 1 across the window, y down.
 SDL_Event Finger(bool down, float x, float y)
@@ -165,14 +141,14 @@ void StartGame(cScript& script, bool keyC, const SDL_Event* finger, bool special
     script.Add("the title", OnTitle);
     script.Do("hold", [keyC, finger]
               {
-        if (keyC) Push(Key(SDL_SCANCODE_C, true));
+        if (keyC) Push(KeyEvent(SDL_SCANCODE_C, true));
         if (finger) Push(*finger); });
     script.Wait(2);
     script.Do("point at START", []
-              { Push(MouseAt(g_pMenu->m_start)); });
+              { Push(MouseMotionAt(g_pMenu->m_start)); });
     script.Wait(1);
     script.Do("click START", []
-              { Push(MouseButton(true)); });
+              { Push(MouseButtonEvent(true)); });
     script.Add(
         "a game", []
         { return g_pGame != nullptr; },
@@ -182,8 +158,8 @@ void StartGame(cScript& script, bool keyC, const SDL_Event* finger, bool special
         EXPECT_EQ(g_pGame->IsSpecial(), special);
         EXPECT_EQ(g_bUpsideDown, special);
         EXPECT_EQ(Core::Graphics->GetCamOrientation(), coreVector3(0.0f, 0.0f, special ? -1.0f : 1.0f)) << "the camera";
-        Push(MouseButton(false));
-        Push(Key(SDL_SCANCODE_C, false));
+        Push(MouseButtonEvent(false));
+        Push(KeyEvent(SDL_SCANCODE_C, false));
         Push(Finger(false, 0.5f, 0.5f)); });
     script.Wait(80); // past the fade into the game
 }
@@ -242,10 +218,10 @@ TEST(CoreAppTest, ModesFloorClientAndMusicAroundGames)
     cScript script;
     script.Wait(2);
     script.Do("skip the intro", []
-              { Push(Key(SDL_SCANCODE_ESCAPE, true)); });
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, true)); });
     script.Wait(1);
     script.Do("", []
-              { Push(Key(SDL_SCANCODE_ESCAPE, false)); });
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, false)); });
 
     // C held: special; the first game's end turns the floor to the hue-shifted palette.
     StartGame(script, true, nullptr, true);
@@ -261,11 +237,11 @@ TEST(CoreAppTest, ModesFloorClientAndMusicAroundGames)
     // Paused, the game stands still and the client still logs in.
     auto gameTime = std::make_shared<float>(0.0f);
     script.Do("pause", []
-              { Push(Key(SDL_SCANCODE_ESCAPE, true)); });
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, true)); });
     script.Wait(1);
     script.Do("paused", [gameTime]
               {
-        Push(Key(SDL_SCANCODE_ESCAPE, false));
+        Push(KeyEvent(SDL_SCANCODE_ESCAPE, false));
         ASSERT_TRUE(g_bPause);
         *gameTime = g_pGame->GetTime();
         EXPECT_EQ(g_pOnline->GetAPI()->SendLogin(true, "Rock Star", "token-1", false, nullptr), GJ_OK); });
@@ -281,11 +257,11 @@ TEST(CoreAppTest, ModesFloorClientAndMusicAroundGames)
 
     // Resumed, then lost: the results page.
     script.Do("resume", []
-              { Push(Key(SDL_SCANCODE_ESCAPE, true)); });
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, true)); });
     script.Wait(1);
     script.Do("the rock out", []
               {
-        Push(Key(SDL_SCANCODE_ESCAPE, false));
+        Push(KeyEvent(SDL_SCANCODE_ESCAPE, false));
         EXPECT_FALSE(g_bPause);
         g_pGame->GetRock().SetPosition(coreVector3(0.0f, 0.0f, -200.0f)); });
     script.Add(

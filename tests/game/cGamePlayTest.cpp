@@ -41,6 +41,7 @@
 #include "game/cOnline.h"
 #include "game/cTextList.h"
 #include "tests/game/cAppTestSupport.h"
+#include "tests/game/cTestEvents.h"
 #include "tests/online/gjOnlineTestSupport.h"
 #include "tests/online/gjStandInService.h"
 #include "tests/support/coreTestSupport.h"
@@ -85,15 +86,6 @@ constexpr sKind KINDS[] = {
 float LaneX(int lane)
 {
     return (static_cast<float>(lane) - 2.5f) * FLOOR_TILE_WIDTH;
-}
-
-SDL_Event KeyEvent(SDL_Scancode scancode, bool down)
-{
-    SDL_Event event = {};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    return event;
 }
 
 // What one run ended with, compared between runs.
@@ -258,22 +250,9 @@ private:
                 Quit("the title page did not come");
         }
         else if (m_frame == m_clickFrame)
-        {
-            const coreVector2& resolution = Core::System->GetResolution();
-            SDL_Event motion = {};
-            motion.type = SDL_MOUSEMOTION;
-            motion.motion.x = static_cast<int>(std::lround(g_pMenu->m_start.GetScreenMatrix().m[2][0] + resolution.x * 0.5f)) + 1;
-            motion.motion.y = static_cast<int>(std::lround(resolution.y * 0.5f - g_pMenu->m_start.GetScreenMatrix().m[2][1])) + 1;
-            Push(motion);
-        }
+            Push(MouseMotionAt(g_pMenu->m_start));
         else if (m_frame == m_clickFrame + 1)
-        {
-            SDL_Event button = {};
-            button.type = SDL_MOUSEBUTTONDOWN;
-            button.button.button = 1;
-            button.button.state = SDL_PRESSED;
-            Push(button);
-        }
+            Push(MouseButtonEvent(true));
         else if (m_frame == m_clickFrame + 10)
             Quit("no game started");
     }
@@ -281,11 +260,7 @@ private:
     // The game is made in the frame of the click and moved in it once already.
     void StartPlay()
     {
-        SDL_Event button = {};
-        button.type = SDL_MOUSEBUTTONUP;
-        button.button.button = 1;
-        button.button.state = SDL_RELEASED;
-        Push(button);
+        Push(MouseButtonEvent(false));
         m_phase = Phase::Play;
         m_game = g_pGame.get();
         m_gameFrame = m_frame;

@@ -300,6 +300,16 @@ protected:
         return game;
     }
     static float Radius(const coreObject3D& object) { return object.GetModel()->GetRadius(); }
+    // How far beside the resting rock an object whose centre stands at the height z still
+    // touches it, the spheres' radii being the rock's and the given one.
+    static float SideReach(float radius, float z)
+    {
+        cRock probe;
+        LoadResources();
+        const float reach = Radius(probe) * 5.0f + radius;
+        const float dz = z - (Radius(probe) * 5.0f - 20.0f);
+        return std::sqrt(reach * reach - dz * dz);
+    }
 };
 
 // Lane 2's centre.
@@ -310,16 +320,12 @@ constexpr float LANE_2 = -0.5f * 21.84f;
 // (rock 5, mojito 3 with the collision scale 1.3), below the line y = 10.
 TEST_F(cGameStillTest, DrinksAreTakenOnlyInTheRocksLaneAndReach)
 {
-    cRock probe;
     cMojito mojito;
     LoadResources();
-    ASSERT_GT(Radius(probe), 0.0f);
     ASSERT_GT(Radius(mojito), 0.0f);
-    const float reach = Radius(probe) * 5.0f + Radius(mojito) * 3.0f * 1.3f;
     // A standing mojito's centre: its model's radius times its size, 0.2 below, on the floor.
     const float drinkZ = Radius(mojito) * 3.0f - 0.2f - 20.0f;
-    const float rockZ = Radius(probe) * 5.0f - 20.0f;
-    const float side = std::sqrt(reach * reach - (drinkZ - rockZ) * (drinkZ - rockZ));
+    const float side = SideReach(Radius(mojito) * 3.0f * 1.3f, drinkZ);
     ASSERT_LT(side, 21.84f) << "the next lane lies beyond the reach";
 
     const struct
@@ -391,15 +397,12 @@ TEST_F(cGameStillTest, TheRampageTakesEveryDrinkBelowTheLine)
 // rock is not in the air from a jump; an inert trap never does.
 TEST_F(cGameStillTest, LiveTrapsLaunchOnlyInTheRocksLaneAndReach)
 {
-    cRock probe;
     cTrap cube;
     LoadResources();
     ASSERT_GT(Radius(cube), 0.0f);
-    const float reach = Radius(probe) * 5.0f + Radius(cube) * 21.6f * 0.42f;
     // AddTrap stands the block on the floor: 0.51 x its height 10, less 20.
     const float trapZ = 0.51f * 10.0f - 20.0f;
-    const float rockZ = Radius(probe) * 5.0f - 20.0f;
-    const float side = std::sqrt(reach * reach - (trapZ - rockZ) * (trapZ - rockZ));
+    const float side = SideReach(Radius(cube) * 21.6f * 0.42f, trapZ);
     ASSERT_LT(side, 21.84f) << "the next lane lies beyond the reach";
 
     const struct

@@ -23,6 +23,7 @@
 #include "game/cMenu.h"
 #include "game/cPopupText.h"
 #include "game/cTextList.h"
+#include "tests/game/cTestEvents.h"
 
 cGameTest::cGameTest(const std::string& config)
 {
@@ -126,30 +127,17 @@ std::vector<sSoundPlay> cGameWorldTest::Plays(const std::string& name) const
 
 SDL_Event cGameWorldTest::Key(SDL_Scancode scancode, bool down)
 {
-    SDL_Event event = {};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    return event;
+    return KeyEvent(scancode, down);
 }
 
 SDL_Event cGameWorldTest::MouseAt(const coreObject2D& object)
 {
-    const coreVector2& resolution = Core::System->GetResolution();
-    SDL_Event event = {};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = static_cast<int>(std::lround(object.GetScreenMatrix().m[2][0] + resolution.x * 0.5f)) + 1;
-    event.motion.y = static_cast<int>(std::lround(resolution.y * 0.5f - object.GetScreenMatrix().m[2][1])) + 1;
-    return event;
+    return MouseMotionAt(object);
 }
 
 SDL_Event cGameWorldTest::MouseButton(bool down)
 {
-    SDL_Event event = {};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = 1;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    return event;
+    return MouseButtonEvent(down);
 }
 
 cMusicFixture::cMusicFixture()
