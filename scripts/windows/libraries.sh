@@ -250,6 +250,8 @@ recipe_openal() {
 recipe_curl() {
     mkdir -p "$work/source" "$out/bin" "$out/lib" "$out/include"
     cp -a "$src/lib" "$src/include" "$work/source/"
+    # That header turns on Unix-domain sockets, which the game never asks for.
+    sed -i '/^#define USE_UNIX_SOCKETS$/d' "$work/source/lib/config-win32.h"
     mkdir -p "$work/source/lib/$host"
     CPPFLAGS="-DHTTP_ONLY -DCURL_DISABLE_LDAP -DCURL_DISABLE_LDAPS -DCURL_DISABLE_COOKIES -DCURL_DISABLE_NTLM -DCURL_DISABLE_HTTP_AUTH" CFLAGS=-O2 \
         make -C "$work/source/lib" -f Makefile.mk -j "$jobs" CC="$cc" AR="$host-ar" RC="$host-windres" \
