@@ -55,4 +55,4 @@ main() {
     if $run; then exec bash "$root/scripts/run-windows.sh" "$build"; fi
 }
 
-main "$@"
+main "$@"; exit

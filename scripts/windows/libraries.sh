@@ -348,8 +348,9 @@ gather() {
     touch "$gathered/.done"
 }
 
-# Everything below runs from this function, read whole before it starts: the file may change
-# while a long build runs.
+# Everything below runs from this function, read whole before it starts, and the script ends on
+# the line that calls it: the file may change while a long build runs (bash would otherwise go on
+# reading the changed file where the old one ended).
 main() {
     mkdir -p "$cache/build" "$cache/work"
     missing=()
@@ -424,4 +425,4 @@ main() {
     echo "$cache/$all_key"
 }
 
-main
+main; exit
