@@ -426,3 +426,100 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+TEST_F(WindowsPlatformTest, OpenRegularStreamOpensFilesOnly)
+{
+    coreWindowsTestFolder folder;
+    coreWindowsWriteText(folder / "file.ini", "[Game]\r\n");
+    CreateDirectoryA((folder / "folder").c_str(), nullptr);
+
+    // A pipe with a waiting server opens at once; it is still no file.
+    const std::string pipe = "\\\\.\\pipe\\vellunor-test-" + std::to_string(GetCurrentProcessId());
+    const HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1u, 64u, 64u, 0u, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+
+    struct Case
+    {
+        std::string path;
+        const char* reason; // null: opens
+    };
+    const Case cases[] = {
+        {folder / "file.ini", nullptr},
+        {folder / "folder", "not a regular file"},
+        {folder / "missing.ini", "Couldn't open"},
+        {"NUL", "not a regular file"},
+        {pipe, "not a regular file"},
+        {"", "not a valid path"},
+        {"\xC3(", "not a valid path"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.path);
+        std::string error;
+        std::FILE* file = coreOpenRegularStream(test.path.c_str(), &error);
+        if (!test.reason)
+        {
+            ASSERT_NE(file, nullptr) << error;
+            char text[16] = {};
+            EXPECT_EQ(std::fread(text, 1u, sizeof(text), file), 8u);
+            EXPECT_EQ(std::string(text), "[Game]\r\n");
+            std::fclose(file);
+            continue;
+        }
+        EXPECT_EQ(file, nullptr);
+        if (file) std::fclose(file);
+        EXPECT_NE(error.find(test.reason), std::string::npos) << error;
+    }
+    CloseHandle(server);
+}
+
+TEST_F(WindowsPlatformTest, CreateNewStreamSkipsTakenNames)
+{
+    coreWindowsTestFolder folder;
+    const std::string prefix = folder / "config.ini.tmp";
+    const std::string process = std::to_string(GetCurrentProcessId());
+
+    std::string first, error;
+    std::FILE* file = coreCreateNewStream(prefix.c_str(), &first, &error);
+    ASSERT_NE(file, nullptr) << error;
+    std::fclose(file);
+    ASSERT_EQ(first.rfind(prefix + "-" + process + "-", 0u), 0u) << first;
+    const unsigned count = static_cast<unsigned>(std::stoul(first.substr(prefix.size() + process.size() + 2u)));
+
+    // The next two names are taken by a file and a folder: the file keeps its text, the third
+    // name is used, and it starts empty.
+    const std::string name = prefix + "-" + process + "-";
+    coreWindowsWriteText(name + std::to_string(count + 1u), "kept");
+    ASSERT_TRUE(CreateDirectoryA((name + std::to_string(count + 2u)).c_str(), nullptr));
+    std::string third;
+    file = coreCreateNewStream(prefix.c_str(), &third, &error);
+    ASSERT_NE(file, nullptr) << error;
+    EXPECT_EQ(third, name + std::to_string(count + 3u));
+    EXPECT_EQ(std::fwrite("new", 1u, 3u, file), 3u);
+    EXPECT_EQ(coreUtility::FlushToDisk(file), CORE_OK);
+    std::fclose(file);
+    EXPECT_EQ(coreWindowsReadText(third), "new");
+    EXPECT_EQ(coreWindowsReadText(name + std::to_string(count + 1u)), "kept");
+    EXPECT_TRUE(coreWindowsIsFolder(name + std::to_string(count + 2u)));
+
+    // A folder that is not there is no name taken: the call fails and says which name.
+    std::string none = "untouched";
+    file = coreCreateNewStream((folder / "missing\\config.ini.tmp").c_str(), &none, &error);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(none, "untouched");
+    EXPECT_NE(error.find("missing\\config.ini.tmp-" + process), std::string::npos) << error;
+}
+
+TEST_F(WindowsPlatformTest, IsReadOnlyByTheAttribute)
+{
+    coreWindowsTestFolder folder;
+    coreWindowsWriteText(folder / "plain.ini", "x");
+    coreWindowsWriteText(folder / "locked.ini", "x");
+    ASSERT_TRUE(SetFileAttributesA((folder / "locked.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_FALSE(coreUtility::IsReadOnly((folder / "plain.ini").c_str()));
+    EXPECT_TRUE(coreUtility::IsReadOnly((folder / "locked.ini").c_str()));
+    EXPECT_FALSE(coreUtility::IsReadOnly((folder / "absent.ini").c_str()));
+
+    SetFileAttributesA((folder / "locked.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
