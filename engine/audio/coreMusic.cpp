@@ -234,10 +234,25 @@ bool coreMusic::UpdateLocked(std::uint32_t refills)
     return (!m_cut && IsSourcePlaying(m_source)) ? false : Finish();
 }
 
-void coreMusic::Stream()
+double coreMusic::Stream()
 {
     std::lock_guard<std::mutex> stream(m_streamLock);
     Refill(2u);
+    return TimeToNextRefill();
+}
+
+double coreMusic::TimeToNextRefill()
+{
+    if (!m_source || m_draining) return -1.0;
+
+    // Right after a refill the queue holds no finished buffer, so the source's place counts from
+    // the start of the piece it plays; the pieces are of one size, the pitch sets their pace.
+    ALint offset = 0;
+    alGetSourcei(m_source, AL_SAMPLE_OFFSET, &offset);
+    const double frames = static_cast<double>(RefillSize()) / (m_stream.GetChannels() == 1 ? 2.0 : 4.0);
+    const double pace = static_cast<double>(m_stream.GetRate()) * static_cast<double>(CoreAudio::ClampLevel(GetPitch()));
+    if (!(pace > 0.0)) return -1.0;
+    return std::max(0.0, (frames - static_cast<double>(offset)) / pace);
 }
 
 void coreMusic::Refill(std::uint32_t refills)

@@ -48,8 +48,10 @@ public:
     // played out; true in the call in which it ended. Unless another thread streams the track
     // (SetStreamed), it also refills at most one finished buffer, as Stream does.
     bool Update();
-    // Refills every buffer the source has finished and keeps it playing. Any thread.
-    void Stream();
+    // Refills every buffer the source has finished and keeps it playing. Any thread. Gives the
+    // seconds until the source will have played the piece it plays now (the next refill is due
+    // then), or a negative value when the track does not stream.
+    double Stream();
     // Whether another thread calls Stream for this track (then Update decodes nothing).
     void SetStreamed(bool streamed) { m_streamed.store(streamed); }
 
@@ -85,6 +87,7 @@ private:
     bool UpdateLocked(std::uint32_t refills);
     void Refill(std::uint32_t refills);
     bool Finish();
+    double TimeToNextRefill();
     bool Decode(unsigned buffer, std::uint32_t size);
     // Takes m_lock.
     std::uint32_t RefillSize();

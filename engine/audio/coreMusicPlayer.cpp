@@ -6,8 +6,8 @@
 // current nor the previous pointer still names it, so a deleted track is never touched again;
 // a crossfade loses its meaning once either of its tracks is gone and ends at once.
 //
-// The music thread refills the playing tracks every few milliseconds, at its own pace and not
-// the frame's, so neither a slow frame nor decoding holds up the other. It walks the tracks
+// The music thread refills each playing track as soon as its source has played a piece, at the
+// sound's pace and not the frame's, so neither a slow frame nor decoding holds up the other. It walks the tracks
 // under their own lock, which only adding and deleting tracks take besides; each track keeps its
 // stream consistent under its own locks. Without the thread (it could not start), each track
 // refills in its per-frame update as before.
@@ -59,21 +59,34 @@ int coreMusicPlayer::StreamEntry(void* data)
 
 void coreMusicPlayer::StreamLoop()
 {
+    // A little after the piece has played, so that the refill finds it done; never in a tight
+    // loop while a source lags behind.
+    constexpr std::chrono::milliseconds LATE(2), SHORTEST(5);
+
     std::unique_lock<std::mutex> lock(m_wakeLock);
     while (!m_stopping)
     {
         lock.unlock();
-        Stream();
+        const double due = Stream();
         lock.lock();
-        m_wake.wait_for(lock, CORE_MUSIC_STREAM_PERIOD, [this]()
+
+        std::chrono::milliseconds wait = CORE_MUSIC_STREAM_PERIOD;
+        if (due >= 0.0 && due < 1.0) wait = std::clamp(std::chrono::milliseconds(static_cast<long>(due * 1000.0)) + LATE, SHORTEST, CORE_MUSIC_STREAM_PERIOD);
+        m_wake.wait_for(lock, wait, [this]()
                         { return m_stopping; });
     }
 }
 
-void coreMusicPlayer::Stream()
+double coreMusicPlayer::Stream()
 {
     std::lock_guard<std::mutex> lock(m_tracksLock);
-    for (const auto& track : m_tracks) track->Stream();
+    double due = -1.0;
+    for (const auto& track : m_tracks)
+    {
+        const double next = track->Stream();
+        if (next >= 0.0 && (due < 0.0 || next < due)) due = next;
+    }
+    return due;
 }
 
 coreStatus coreMusicPlayer::AddMusicFile(coreFile* file)

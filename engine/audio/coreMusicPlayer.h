@@ -16,9 +16,10 @@
 class coreFile;
 struct SDL_Thread;
 
-// How often the music thread refills the playing tracks: well within the 93 ms a piece lasts,
-// so that a track never runs dry while the thread gets the processor.
-constexpr std::chrono::milliseconds CORE_MUSIC_STREAM_PERIOD(20);
+// The music thread refills a playing track right after its source has played a piece, so that
+// the whole other piece (93 ms) is left for the wait for the processor. It sleeps at most this
+// long, so that a track started meanwhile (two pieces, 186 ms) has most of its second piece left.
+constexpr std::chrono::milliseconds CORE_MUSIC_STREAM_PERIOD(100);
 
 enum coreMusicRepeat : int
 {
@@ -62,9 +63,9 @@ public:
     int Previous();
     // Once per frame; true when the current track came to its end in this call.
     bool Update();
-    // Refills the buffers of every playing track, on the calling thread; the music thread does
-    // this every CORE_MUSIC_STREAM_PERIOD. Any thread.
-    void Stream();
+    // Refills the buffers of every playing track, on the calling thread, as the music thread
+    // does. Any thread. The seconds until the next refill is due (negative: no track streams).
+    double Stream();
 
     void SetRepeat(coreMusicRepeat repeat);
     // A crossfade takes 1 / speed seconds; 0 (the default) changes tracks by lapping.
