@@ -149,12 +149,10 @@ for name, kb in sizes.most_common(12):
 EOF
 }
 
+# The intro starts with the first frame, once the start-up has loaded everything.
+started() { grep -q "Application Run" "$log" 2>/dev/null; }
 start=$SECONDS
-until grep -q "Application Run" "$log" 2>/dev/null; do
-    alive || fail "the game ended during its start"
-    [ $((SECONDS - start)) -lt 300 ] || fail "the game did not start within 300 s"
-    sleep 0.2
-done
+wait_for start started 300 300 true
 pid="$(game_pid)" || fail "the game's process was not found"
 echo "game $pid, screen ${width}x${height}, antialiasing ${antialiasing:-default}, cores ${cores:-all}"
 sleep 1
