@@ -27,6 +27,7 @@
 #include "engine/foundation/coreImage.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreResourceManager.h"
+#include "engine/foundation/coreThread.h"
 #include "engine/foundation/coreUtility.h"
 
 std::function<float()> CoreSystem::s_frameTimeSource;
@@ -41,6 +42,30 @@ void ReadCpuid(std::uint32_t leaf, std::array<std::uint32_t, 4>& registers)
 #else
     (void)leaf;
 #endif
+}
+
+// Whether a context made with the attributes set so far (without multisampling) is drawn by
+// llvmpipe, from a hidden window of its own that goes again at once.
+bool DrawsWithSoftwareRenderer()
+{
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+
+    bool software = false;
+    if (SDL_GLContext context = SDL_GL_CreateContext(window))
+    {
+        // GL_RENDERER; the foundation reaches GL only through SDL.
+        using GetString = const unsigned char* (*)(unsigned int);
+        const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const unsigned char* renderer = getString ? getString(0x1F01u) : nullptr;
+        software = renderer && std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe");
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+    return software;
 }
 }
 
@@ -129,12 +154,20 @@ CoreSystem::CoreSystem()
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, Core::Config->GetInt("Graphics", "DepthSize", 24));
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, Core::Config->GetInt("Graphics", "StencilSize", 8));
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, Core::Config->GetBool("Graphics", "DoubleBuffer", true) ? 1 : 0);
-    const int samples = Core::Config->GetInt("Graphics", "AntiAliasing", 2);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    int samples = Core::Config->GetInt("Graphics", "AntiAliasing", 2);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, Core::Config->GetBool("Graphics", "ResourceContext", true) ? 1 : 0);
     if (Core::Config->GetBool("System", "DebugMode", false) || CORE_BUILD_OPTION(_CORE_DEBUG_))
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
+    // llvmpipe offers only 4 samples for any multisampling, and those halve its frame rate: the
+    // game then plays at half the speed the same frames give without them. The configured value
+    // stays for other renderers.
+    if (samples && DrawsWithSoftwareRenderer())
+    {
+        samples = 0;
+        Core::Log->Info("Multisampling left off on the software renderer");
+    }
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
 
     const char* title = coreUtility::ExecutableName();
     const int width = static_cast<int>(m_resolution.x), height = static_cast<int>(m_resolution.y);
@@ -282,7 +315,14 @@ void CoreSystem::UpdateTime()
     }
 
     m_currentFrame.fetch_add(1u);
+    coreThread::SignalFrame();
     for (int i = 0; i < CORE_SYSTEM_TIMES; ++i) m_times[i] = m_timeSpeeds[i] * m_frameTime;
+}
+
+void CoreSystem::SetCurrentFrame(std::uint32_t frame)
+{
+    m_currentFrame.store(frame);
+    coreThread::SignalFrame();
 }
 
 void CoreSystem::HoldFrameRate()

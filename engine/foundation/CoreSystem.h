@@ -61,7 +61,7 @@ public:
 
     // Restored by the engine's reset.
     void SetTotalTime(double totalTime) { m_totalTime.store(totalTime, std::memory_order_relaxed); }
-    void SetCurrentFrame(std::uint32_t frame) { m_currentFrame.store(frame); }
+    void SetCurrentFrame(std::uint32_t frame);
 
     // Test seam: replaces the measured duration of each frame (seconds) while set.
     static void SetFrameTimeSource(std::function<float()> source) { s_frameTimeSource = std::move(source); }
