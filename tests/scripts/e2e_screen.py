@@ -305,8 +305,9 @@ def act(action, hold):
         time.sleep(hold)
         xdotool("mouseup", 1)
     elif kind == "key":
+        # Held longer, a key would repeat (X's auto-repeat starts after 660 ms).
         xdotool("keydown", value)
-        time.sleep(hold)
+        time.sleep(min(hold, 0.5))
         xdotool("keyup", value)
     elif kind == "type":
         # One character a frame at most, and each held across a frame.
