@@ -194,8 +194,9 @@ def is_purple(p):
 
 
 def is_orange(p):
+    """SUBMIT lit; dimmed, it takes the colour of the box under it."""
     r, g, b = p
-    return r >= 150 and 60 <= g < r - 40 and b < g
+    return r >= 170 and 0.3 * r <= g < 0.6 * r and b < 0.4 * r
 
 
 def is_green(p):
