@@ -5,7 +5,8 @@ Usage: e2e_screen.py COMMAND [ARGUMENTS]  (DISPLAY names the server; E2E_OUT the
 a missed page's screenshot is kept)
   shot FILE.png                 the screen as a PNG file
   is PAGE                       exit 0 when the page is on the screen, 1 when not
-  wait PAGE LIMIT [ACTION...]   waits up to LIMIT s until PAGE is on the screen in two readings
+  wait PAGE LIMIT [ACTION...] [then PAGE LIMIT [ACTION...]]...
+                                waits up to LIMIT s until PAGE is on the screen in two readings
                                 in a row; while it is not, the actions are done again every
                                 RETRY s (--retry, 8 by default), each time held longer
   do ACTION...                  the actions once
@@ -637,12 +638,18 @@ def main(arguments):
     if command == "is":
         return 0 if PAGES[rest[0]](Screen()) else 1
     if command == "wait":
-        retry = 8.0
-        if "--retry" in rest:
-            index = rest.index("--retry")
-            retry = float(rest[index + 1])
-            rest = rest[:index] + rest[index + 2:]
-        return 0 if wait(rest[0], float(rest[1]), rest[2:], retry) else 1
+        # "then" chains waits in one process: no start-up of this program between them.
+        while rest:
+            step = rest[:rest.index("then")] if "then" in rest else rest
+            rest = rest[len(step) + 1:]
+            retry = 8.0
+            if "--retry" in step:
+                index = step.index("--retry")
+                retry = float(step[index + 1])
+                step = step[:index] + step[index + 2:]
+            if not wait(step[0], float(step[1]), step[2:], retry):
+                return 1
+        return 0
     if command == "do":
         for action in rest:
             act(action, 0.3)

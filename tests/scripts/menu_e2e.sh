@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Plays the real game on a virtual X server with real X input (xdotool), against the test service
 # on 127.0.0.1 (nobody logs in): the intro, the title page, the options page (LOW and the volume
-# slider), a game paused, resumed, paused again and aborted through the abort question (cancelled
-# once), a second game that falls early (trophy 1, won logged out), the results page, the trophy
-# wall, RETURN, EXIT and the exit question. Every page is waited for by what the screen shows and
-# every click or key is done again while its page does not come. Checks the menu boxes' colour
-# (grey 0.05) on the title, pause and results pages, the won trophy on the wall, and after EXIT
-# the settings and records in "config.ini"; keeps a PNG screenshot of each page.
+# slider), a game paused, the abort question cancelled, the game resumed and falling early
+# (trophy 1, won logged out), the results page, the trophy wall, RETURN, a second game paused and
+# aborted (OK on the abort question), EXIT and the exit question. Every page is waited for by
+# what the screen shows and every click or key is done again while its page does not come.
+# Checks the menu boxes' colour (grey 0.05) on the title, pause and results pages, the won trophy
+# on the wall, and after EXIT the settings and records in "config.ini"; keeps a PNG screenshot of
+# each page.
 # Usage: menu_e2e.sh <built game folder> <output folder> [WIDTHxHEIGHT] [layout]
 #   The size defaults to 400x300, small enough for the software renderer to keep its frames
 #   short on a busy machine; "layout" runs only the title and results pages (for 1024x768).
@@ -40,24 +41,31 @@ if [ "$flows" = all ]; then
     shot 04-options-changed
 
     # A game, paused with Escape (not in the first second, the fade from the title: the key is
-    # pressed again until the pause page shows), resumed, paused again.
-    page play 60 click:upper
-    page pause 60 key:Escape --retry 1.5
-    shot 06-pause
+    # pressed again until the pause page shows); ABORT asks, cancel goes back to the pause page,
+    # Escape resumes. Without steering the rock then falls into the first row of holes, within
+    # 10 s: trophy 1. A game that ends before its pause is left by RETURN and another one started.
+    paused=0
+    for attempt in 1 2 3 4; do
+        page play 60 click:upper
+        if screen wait pause 20 key:Escape --retry 1.5; then
+            paused=1
+            break
+        fi
+        echo "the game ended before its pause: another one"
+        page results 60
+        page title 60 click:lower
+    done
+    [ "$paused" -eq 1 ] || fail "no game could be paused"
+    shot 05-pause
     check "the boxes are grey on the pause page" screen boxes-grey
-    page play 60 key:Escape --retry 3
-    shot 05-game-resumed
-    page pause 60 key:Escape --retry 1.5
-    # ABORT asks; cancel goes back to the pause page; ABORT and OK end the game.
     page question 60 click:lower
-    shot 07-abort-question
+    shot 06-abort-question
     page pause 60 click:question-cancel
-    page question 60 click:lower
-    page title 60 click:question-ok
+    page play 60 key:Escape --retry 3
+    shot 07-game-resumed
+else
+    page play 60 click:upper
 fi
-
-# A game without steering falls into the first row of holes, within 10 s: trophy 1.
-page play 60 click:upper
 page results 180
 sleep 1
 shot 08-results
@@ -66,10 +74,22 @@ if [ "$flows" = all ]; then
     page trophy-wall 60 click:side-trophy
     shot 09-trophy-wall
     check "the trophy wall shows trophy 1 won" screen trophy-won 1 0
+    page title 60 click:lower
+    # A second game, paused and aborted: OK on the abort question ends it.
+    for attempt in 1 2 3 4; do
+        page play 60 click:upper
+        screen wait pause 20 key:Escape --retry 1.5 && break
+        echo "the game ended before its pause: another one"
+        page results 60
+        page title 60 click:lower
+    done
+    page question 60 click:lower
+    page title 60 click:question-ok
+else
+    page title 60 click:lower
 fi
 
-# RETURN, EXIT, OK.
-page title 60 click:lower
+# EXIT, OK.
 quit_game 10-exit-question
 keep
 
