@@ -150,7 +150,7 @@ quit_game() {
     while kill -0 "$game_pid" 2>/dev/null; do
         [ $((SECONDS - start)) -lt 120 ] || fail "the game did not quit within 120 s"
         if [ $((SECONDS - last)) -ge 8 ]; then
-            if screen is question; then screen do click:question-ok; elif screen is title; then screen do click:lower; fi
+            if screen is question; then screen "do" click:question-ok; elif screen is title; then screen "do" click:lower; fi
             last=$SECONDS
         fi
         sleep 0.3

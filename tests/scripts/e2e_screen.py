@@ -443,13 +443,13 @@ def white_mask(screen, name):
 def trophy_won(screen, trophy, like):
     """Trophy k shows its achieved mark (a white tick over the picture) where trophy "like",
     one of the same kind that is not won, shows its picture alone (a coloured trophy, with a
-    white "?" over the secret ones): the white pixels of the two differ."""
+    white "?" over the secret ones): the white pixels of the two differ (two "?" over pictures of different colours overlap by half)."""
     won = white_mask(screen, "trophy-%d" % trophy)
     other = white_mask(screen, "trophy-%d" % like)
     overlap = len(won & other) / max(len(won | other), 1)
     minimum = (screen.height * 0.01) ** 2 * 4
     print("trophy %d: %d white pixels, trophy %d: %d, overlap %.2f" % (trophy, len(won), like, len(other), overlap))
-    return len(won) >= minimum and overlap < 0.5
+    return len(won) >= minimum and overlap < 0.3
 
 
 # ---- The player ------------------------------------------------------------------------------

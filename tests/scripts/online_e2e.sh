@@ -62,7 +62,7 @@ play_long_game guest no
 shot 02-results-guest-game
 page dialog 60 click:upper
 shot 03-guest-dialog
-screen do "type:$GUEST_NAME"
+screen "do" "type:$GUEST_NAME"
 shot 04-guest-name-typed
 adds="$(answered /scores/add/)"
 page results-done 60 click:dialog-ok
@@ -79,9 +79,9 @@ page options 60 click:side-config
 shot 07-options-logged-out
 page dialog 60 click:options-login
 shot 08-login-dialog
-screen do "type:$USER_NAME" key:Tab "type:$USER_TOKEN"
+screen "do" "type:$USER_NAME" key:Tab "type:$USER_TOKEN"
 shot 09-login-typed
-screen do key:Return
+screen "do" key:Return
 wait_answered /sessions/open/ 0 30 || fail "the login did not go through"
 wait_answered /trophies/ 0 30 || fail "the trophies were not fetched after the login"
 page not-dialog 30
@@ -94,7 +94,7 @@ sleep 2
 shot 11-results-user-submitted-points-table
 # SUBMIT once more: the result is submitted already, nothing may go out again.
 adds="$(answered /scores/add/)"
-screen do click:upper
+screen "do" click:upper
 page results 30 click:side-time
 sleep 1
 shot 12-results-time-table
@@ -103,7 +103,7 @@ shot 12-results-time-table
 # Back to the title page, the logout on the options page, the exit.
 page title 60 click:lower
 page options 60 click:side-config
-screen do click:options-login
+screen "do" click:options-login
 wait_answered /sessions/close/ 0 30 || fail "the logout did not close the session"
 sleep 1
 shot 13-options-logged-out-again
