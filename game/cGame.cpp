@@ -427,35 +427,50 @@ void cGame::AchieveTrophy(int id, int index)
 {
     if (index < 0 || index >= GAME_TROPHIES || m_trophySent[index]) return;
     m_trophySent[index] = true;
-    if (!g_pOnline) return;
 
     // Neither look-up nor award blocks the frame. The award's answer may come after this game
     // is gone, so it goes to the online holder, which hands it to the game of that moment.
-    gjAPI* api = g_pOnline->GetAPI();
+    gjAPI* api = g_pOnline ? g_pOnline->GetAPI() : nullptr;
     void* data = reinterpret_cast<void*>(static_cast<std::intptr_t>(index));
-    if (!api->IsConnected()) OnTrophyAchieved(api->Trophies()->FindTrophy(id), data);
-    else api->Trophies()->AchieveTrophy(id, g_pOnline.get(), &cOnline::OnTrophyAchieved, data);
+    if (api && api->IsConnected())
+    {
+        api->Trophies()->AchieveTrophy(id, g_pOnline.get(), &cOnline::OnTrophyAchieved, data);
+        return;
+    }
+    // Without a user the trophy is won here and kept in the records, whether or not the
+    // trophies are known yet (they are only fetched for a user, or read from the cache file).
+    AwardTrophy(api ? api->Trophies()->FindTrophy(id) : nullptr, index);
 }
 
 void cGame::OnTrophyAchieved(gjTrophy* const& trophy, void* data)
 {
-    const int index = static_cast<int>(reinterpret_cast<std::intptr_t>(data));
-    if (!trophy || !trophy->GetId() || index < 0 || index >= GAME_TROPHIES) return;
+    // The service's answer always names the trophy it stored.
+    if (!trophy || !trophy->GetId()) return;
+    AwardTrophy(trophy, static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+}
+
+void cGame::AwardTrophy(const gjTrophy* trophy, int index)
+{
+    if (index < 0 || index >= GAME_TROPHIES) return;
 
     if (g_pMenu && !(g_pMenu->GetAchievedMask() & (1u << index)))
     {
-        const char* banner = coreUtility::ToUpper(coreUtility::Print("<< %s >>", trophy->GetTitle().c_str()));
-        const coreVector3 position = m_rock.GetPosition().z < ROCK_OUT ? coreVector3(0.0f, 0.0f, 0.0f) : m_rock.GetPosition();
-        if (g_pPopupText) g_pPopupText->ShowTrophy(banner, position);
+        // The banner needs the title; an unknown trophy is won without one.
+        if (trophy && trophy->GetId() && !trophy->GetTitle().empty())
+        {
+            const char* banner = coreUtility::ToUpper(coreUtility::Print("<< %s >>", trophy->GetTitle().c_str()));
+            const coreVector3 position = m_rock.GetPosition().z < ROCK_OUT ? coreVector3(0.0f, 0.0f, 0.0f) : m_rock.GetPosition();
+            if (g_pPopupText) g_pPopupText->ShowTrophy(banner, position);
+        }
         PlayGameSound(m_achieveSound, this, 0.09f, 1.0f, 0.0f, true);
         g_pMenu->SetSelectedTrophy(-1);
     }
-    StoreTrophy(trophy, index);
+    StoreTrophy(index);
 }
 
-void cGame::StoreTrophy(const gjTrophy* trophy, int index)
+void cGame::StoreTrophy(int index)
 {
-    if (!trophy || !trophy->GetId() || index < 0 || index >= GAME_TROPHIES) return;
+    if (index < 0 || index >= GAME_TROPHIES) return;
     if (g_pMenu) g_pMenu->SetAchievedMask(g_pMenu->GetAchievedMask() | (1u << index));
     const int mask = Core::Config->GetInt("Game", "Trophy", 0);
     Core::Config->SetInt("Game", "Trophy", mask | (1 << index));

@@ -59,9 +59,10 @@ public:
     void AddRay(float y);
 
     void AchieveTrophy(int id, int index);
+    // The service's answer to an award sent for a logged-in user.
     void OnTrophyAchieved(gjTrophy* const& trophy, void* data);
     // Marks a won trophy in the menu's mask and in "Game"/"Trophy" (also with no game).
-    static void StoreTrophy(const gjTrophy* trophy, int index);
+    static void StoreTrophy(int index);
 
     // The multiplier and gain of a pickup at a combo: x0.5 per drink in a row, 10 from 18 on.
     static float ComboMultiplier(unsigned combo);
@@ -116,6 +117,8 @@ private:
     void BuildRow(float y, int floorRow);
     void Pickup(cBeverage* drink);
     void TestTrophies();
+    // A won trophy: the banner (with a known title) and the sound the first time, then the bit.
+    void AwardTrophy(const gjTrophy* trophy, int index);
     void EndPass();
     // The row rule of a pattern for its row counter.
     void RunPattern(int pattern, std::uint32_t c, float y, cRow row);

@@ -402,9 +402,11 @@ cMenu::cMenu()
         m_trophyDescription[k].SetCenter(coreVector2(-0.5f, 0.0f));
         m_trophyDescription[k].SetColor3(Grey(0.75f));
     }
+    // The message lines take the places of the tables' last three rows, which hide while they
+    // show (the rows' labels would lie under them).
     for (int i = 0; i < 3; ++i)
     {
-        SetupLabel(&m_tableMessages[i], 29, 24u, nullptr, coreVector2(0.46f, 0.095f - 0.05f * static_cast<float>(i)));
+        SetupLabel(&m_tableMessages[i], 29, 24u, nullptr, coreVector2(0.46f, 0.16f - 0.04f * static_cast<float>(5 + i)));
         m_tableMessages[i].SetCenter(coreVector2(-0.5f, 0.0f));
     }
     SetupPicture(&m_loadingIcon, "icon_load.png", "2d_color_icon_program",

@@ -141,6 +141,8 @@ public:
     float GetResultScore() const { return m_resultScore; }
     float GetResultTime() const { return m_resultTime; }
     bool GetNoSubmit() const { return m_noSubmit; }
+    // The result is done and went out: the submitted mark shows.
+    bool IsSubmitted() const;
     bool GetAskBeforeReturn() const { return m_askBeforeReturn; }
     int GetScrollIndex() const { return m_scrollIndex; }
     int GetRefillMask() const { return m_refillMask; }
@@ -250,8 +252,10 @@ private:
         SUBMIT_SENDING = 1u,  // on its way
         SUBMIT_STORED = 2u,   // the service stored it
         SUBMIT_FAILED = 3u,   // refused by the service, or lost on the way: may be sent again
-        SUBMIT_DECLINED = 4u, // the client declined it before sending: may be sent again
-        SUBMIT_SKIPPED = 5u   // nothing to list (0 points)
+        SUBMIT_DECLINED = 4u, // the client declined it before sending (not above the user's best,
+                              // already listed): it cannot succeed in this login
+        SUBMIT_SKIPPED = 5u,  // nothing to list (0 points)
+        SUBMIT_UNSENT = 6u    // could not be sent at all (no key in the build, no transfer)
     };
 
     // A new result (game over) or none (the game ended): answers for an older one only refresh
@@ -259,6 +263,10 @@ private:
     void StartResult();
     // A submission of table t ended without being stored.
     void OnSubmitLost(int table, unsigned result);
+    bool HasSubmitState(std::uint8_t state) const;
+    // The result stays submittable while a table failed on the way and may be sent again;
+    // once every table is stored, declined or unsendable it is done (no-submit set).
+    void UpdateSubmittable();
     void UpdateSubmitMessage();
     // Writes "config.ini" when a record, the trophy mask or a saved name changed since the last
     // look, whoever changed it (the game session writes the trophy mask).
@@ -270,6 +278,7 @@ private:
     void GameOver();
     void UpdateVisuals();
     void UpdateSidePanel();
+    void HideRowsUnderMessage();
     void UpdateOptions();
     void UpdateDialog(bool back);
     void UpdateFrameRate();

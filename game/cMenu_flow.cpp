@@ -377,7 +377,7 @@ void cMenu::UpdateVisuals()
         MultiplyAlpha(&m_submit, 0.325f);
     else
         FocusAlpha(&m_submit, 0.65f, 0.95f);
-    if (!(m_noSubmit && m_resultTime >= 10.0f)) m_submitted.SetAlpha(0.0f);
+    if (!IsSubmitted()) m_submitted.SetAlpha(0.0f);
 
     for (const auto& entry : sideButtons)
     {
@@ -392,6 +392,7 @@ void cMenu::UpdateVisuals()
 
 void cMenu::UpdateSidePanel()
 {
+    HideRowsUnderMessage();
     const std::uint8_t page = GetCurSurface();
     const bool interactive = (page == MENU_TITLE || page == MENU_PAUSE || page == MENU_RESULTS);
     const std::uint8_t side = m_sideMenu.GetCurSurface();
@@ -420,6 +421,15 @@ void cMenu::UpdateSidePanel()
         FillTable(1);
         PlayClick();
     }
+}
+
+void cMenu::HideRowsUnderMessage()
+{
+    // The message lines take the places of the tables' last rows while they show.
+    if (m_tableMessages[0].GetText().empty()) return;
+    for (int t = 0; t < 2; ++t)
+        for (int r = 8 - static_cast<int>(m_tableMessages.size()); r < 8; ++r)
+            for (int i = 0; i < 3; ++i) m_tableLabels[2 + t * 24 + r * 3 + i].SetAlpha(0.0f);
 }
 
 void cMenu::UpdateOptions()

@@ -262,8 +262,11 @@ void cMenu::OnScores(const std::vector<gjScore*>& scores, void* data)
 
 int cMenu::Login(const char* name, const char* token)
 {
-    if (!g_pOnline) return GJ_NO_NETWORK;
-    return g_pOnline->Login(name ? name : "", token ? token : "", this, &cMenu::OnLogin, DataOf(1u), true);
+    const int result = g_pOnline ? g_pOnline->Login(name ? name : "", token ? token : "", this, &cMenu::OnLogin, DataOf(1u), true) : GJ_NO_NETWORK;
+    // A login that could not even be sent (no key in the build, no transfer) gets no answer:
+    // it is told as a login without an answer would be.
+    if (result == GJ_API_FAILED || result == GJ_NO_NETWORK) m_dialogMessage.SetText("COULD NOT CONNECT TO GAME JOLT");
+    return result;
 }
 
 void cMenu::OnLogin(const int& result, void* data)
@@ -345,9 +348,9 @@ void cMenu::SubmitScore(const char* guestName)
     if (!api) return;
     for (int t = 0; t < 2; ++t)
     {
-        // One result goes to each table once: not again while it is on its way or stored.
+        // One result goes to each table once: again only after it failed on the way.
         const std::uint8_t state = m_submitState[t];
-        if (state == SUBMIT_SENDING || state == SUBMIT_STORED || state == SUBMIT_SKIPPED) continue;
+        if (state != SUBMIT_OPEN && state != SUBMIT_FAILED) continue;
 
         m_submitState[t] = SUBMIT_SENDING;
         const int result = api->Scores()->SubmitScore(TABLE_IDS[t], texts[t], sorts[t], extra, guest, std::make_unique<cSubmitWatch>(this, t, m_resultId));
@@ -357,9 +360,10 @@ void cMenu::SubmitScore(const char* guestName)
             m_submitState[t] = SUBMIT_SKIPPED;
         else if (result == GJ_DECLINED)
             m_submitState[t] = SUBMIT_DECLINED;
-        else if (result != GJ_OK && m_submitState[t] == SUBMIT_SENDING)
-            m_submitState[t] = SUBMIT_FAILED;
+        else if (result != GJ_OK)
+            m_submitState[t] = SUBMIT_UNSENT;
     }
+    UpdateSubmittable();
     UpdateSubmitMessage();
 }
 
@@ -377,9 +381,7 @@ void cMenu::OnSubmit(gjScore* const& score, void* data)
     {
         m_submitState[t] = SUBMIT_STORED;
         m_askBeforeReturn = false;
-        // A table that failed or was declined keeps the result submittable.
-        m_noSubmit = std::none_of(m_submitState.begin(), m_submitState.end(), [](std::uint8_t state)
-                                  { return state == SUBMIT_FAILED || state == SUBMIT_DECLINED; });
+        UpdateSubmittable();
         if (g_pGame) g_pGame->AchieveTrophy(TROPHY_SUBMITTED_ID, TROPHY_SUBMITTED_INDEX);
         UpdateSubmitMessage();
     }
@@ -392,29 +394,53 @@ void cMenu::OnSubmitLost(int table, unsigned result)
 {
     if (result != m_resultId || table < 0 || table > 1 || m_submitState[table] != SUBMIT_SENDING) return;
     m_submitState[table] = SUBMIT_FAILED;
-    m_noSubmit = false;
+    UpdateSubmittable();
     UpdateSubmitMessage();
+}
+
+bool cMenu::HasSubmitState(std::uint8_t state) const
+{
+    return std::find(m_submitState.begin(), m_submitState.end(), state) != m_submitState.end();
+}
+
+void cMenu::UpdateSubmittable()
+{
+    // Only a table that failed on the way can still succeed: sending it again may work. A
+    // declined one cannot in this login, and one that could not be sent at all cannot in this
+    // run. The first stored table ends the result even while the other is on its way.
+    if (HasSubmitState(SUBMIT_FAILED))
+        m_noSubmit = false;
+    else if (!HasSubmitState(SUBMIT_SENDING) || HasSubmitState(SUBMIT_STORED))
+    {
+        m_noSubmit = true;
+        m_askBeforeReturn = false;
+    }
+}
+
+bool cMenu::IsSubmitted() const
+{
+    return m_noSubmit && m_resultTime >= 10.0f && !HasSubmitState(SUBMIT_UNSENT);
 }
 
 void cMenu::UpdateSubmitMessage()
 {
-    bool failed = false;
-    bool declined = false;
-    bool open[2] = {false, false};
+    bool lost[2] = {false, false};
     for (int t = 0; t < 2; ++t)
     {
-        failed = failed || m_submitState[t] == SUBMIT_FAILED;
-        declined = declined || m_submitState[t] == SUBMIT_DECLINED;
-        open[t] = m_submitState[t] == SUBMIT_FAILED || m_submitState[t] == SUBMIT_DECLINED;
+        const std::uint8_t state = m_submitState[t];
+        lost[t] = state == SUBMIT_FAILED || state == SUBMIT_DECLINED || state == SUBMIT_UNSENT;
     }
-    if (!failed && !declined)
+    if (!lost[0] && !lost[1])
     {
         SetTableMessage(COLOR_RED, nullptr, nullptr, nullptr);
         return;
     }
-    const char* tables = (open[0] && open[1]) ? "POINTS, TIME NOT STORED" : (open[0] ? "POINTS NOT STORED" : "TIME NOT STORED");
-    if (failed)
+    const char* tables = (lost[0] && lost[1]) ? "POINTS, TIME NOT STORED" : (lost[0] ? "POINTS NOT STORED" : "TIME NOT STORED");
+    // "Please submit again" only while that can work.
+    if (HasSubmitState(SUBMIT_FAILED))
         SetTableMessage(COLOR_RED, "SUBMISSION FAILED", tables, "PLEASE SUBMIT AGAIN");
+    else if (HasSubmitState(SUBMIT_UNSENT))
+        SetTableMessage(COLOR_RED, "SUBMISSION FAILED", tables, "COULD NOT CONNECT");
     else
         SetTableMessage(COLOR_GOLD, "SUBMISSION DECLINED", tables, "NOT ABOVE YOUR BEST");
 }

@@ -10,6 +10,7 @@
 #include "game/Globals.h"
 #include "game/cGame.h"
 #include "online/gjSettings.h"
+#include "online/gjTrophy.h"
 
 namespace
 {
@@ -94,6 +95,8 @@ void cOnline::Update()
 
 void cOnline::OnTrophyAchieved(gjTrophy* const& trophy, void* data)
 {
-    if (g_pGame) g_pGame->OnTrophyAchieved(trophy, data);
-    else cGame::StoreTrophy(trophy, static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+    if (g_pGame)
+        g_pGame->OnTrophyAchieved(trophy, data);
+    else if (trophy && trophy->GetId())
+        cGame::StoreTrophy(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
 }

@@ -1,11 +1,11 @@
 // Fragment stage of "2d_border_program": a menu box or text button with a bright edge. The
-// inside is the object's colour over its texture (buttons use "default_black.png"), slightly
-// see-through, with a faint glow towards the edge; the edge itself is near-white.
-// Reads: u_as2Texture2D[0], u_v4Color (inside colour and fade alpha), u_v4TexParam.xy (the
-// edge's width as a fraction of the box's width and height, so the menu keeps every edge
-// equally thick); v_v2TexCoord and v_v2Corner from simple_2d.vert.
+// inside is the object's colour, slightly see-through, with a faint glow towards the edge; the
+// edge itself is near-white. No texture is read: the menu's boxes bind none, so unit 0 holds
+// whatever was drawn before them (the buttons' "default_black.png" would add nothing).
+// Reads: u_v4Color (inside colour and fade alpha), u_v4TexParam.xy (the edge's width as a
+// fraction of the box's width and height, so the menu keeps every edge equally thick);
+// v_v2Corner from simple_2d.vert.
 
-CORE_VARYING vec2 v_v2TexCoord;
 CORE_VARYING vec2 v_v2Corner;
 
 void main()
@@ -15,7 +15,7 @@ void main()
     vec2 v2Edge = min(v_v2Corner, 1.0 - v_v2Corner) / v2Width;
     float fEdge = min(v2Edge.x, v2Edge.y);
 
-    vec3 v3Inside = u_v4Color.rgb + coreTexture2D(0, v_v2TexCoord).rgb;
+    vec3 v3Inside = u_v4Color.rgb;
     float fGlow = 0.18 * (1.0 - smoothstep(1.0, 4.0, fEdge));
     vec3 v3Color = mix(vec3(0.95), v3Inside + vec3(fGlow), smoothstep(0.85, 1.15, fEdge));
     float fAlpha = mix(1.0, 0.88, step(1.0, fEdge));

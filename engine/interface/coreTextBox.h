@@ -8,7 +8,8 @@
 
 // Main thread only. A click on the box starts the input, return ends it (HasReturned in the
 // same frame), escape ends it with the text from before, a click elsewhere ends it as it is.
-// SDL text input is on while at least one box of the process takes input.
+// SDL text input is on while at least one box of the process takes input. The caption shows
+// the tail of the text that fits inside the box.
 class coreTextBox : public coreButton
 {
 public:
@@ -47,7 +48,10 @@ public:
 private:
     // Bytes the text may hold.
     std::size_t GetRoom() const;
+    bool IsFontReady() const;
     void RefreshCaption();
+    // Where the caption's shown text starts so that it fits inside the box.
+    std::size_t FitStart(const std::string& shown) const;
 
     std::string m_text;
     std::string m_backup;
@@ -56,6 +60,7 @@ private:
     bool m_active;
     bool m_changed;
     bool m_returned;
+    bool m_fitPending; // the caption waits for its font to be fitted into the box
 
     // Boxes taking input in the whole process.
     static int s_activeCount;

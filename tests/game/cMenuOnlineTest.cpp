@@ -23,6 +23,7 @@
 #include "game/cGame.h"
 #include "game/cMenu.h"
 #include "game/cOnline.h"
+#include "game/cPopupText.h"
 #include "game/cTokenStore.h"
 #include "online/gjAPI.h"
 #include "online/gjErrorLog.h"
@@ -157,9 +158,11 @@ protected:
     // menu's and the client's calls is timed.
     void MoveFrame() override
     {
-        Timed([] { g_pMenu->Move(); });
+        Timed([]
+              { g_pMenu->Move(); });
         ReactToMenu();
-        if (g_pOnline) Timed([] { g_pOnline->Update(); });
+        if (g_pOnline) Timed([]
+                             { g_pOnline->Update(); });
     }
     // The tasks of the resource thread, as the engine runs them without a resource context.
     void AfterFrame() override { Core::ResourceManager->UpdateFunctions(); }
@@ -204,6 +207,20 @@ protected:
         ASSERT_TRUE(PumpUntil([this]
                               { return Api()->IsConnected(); }));
         ASSERT_TRUE(Drain());
+    }
+    // From the title: the options page, its log-in button, the dialog's boxes typed in, OK.
+    void LogInThroughTheDialog()
+    {
+        ToTitle();
+        Click(Menu().m_sideConfig);
+        Frames(20);
+        Click(Menu().m_loginButtonOptions);
+        Frames(20);
+        ASSERT_EQ(Menu().GetCurSurface(), MENU_LOGIN_TITLE);
+        Menu().m_userNameBox.SetInput(false);
+        Menu().m_userNameBox.SetText("Rock Star");
+        Menu().m_tokenBox.SetText("token-1");
+        Click(Menu().m_dialogOk);
     }
     std::vector<gjStandInService::Request> Requests(const std::string& path) const { return m_service.Requests(path); }
     std::string ConfigFile() const { return coreReadText(Core::Config->GetPath()); }
@@ -416,17 +433,7 @@ TEST_F(cMenuOnlineTest, LoginResultsInTheDialog)
         MakeOnline();
         // The dialog takes no OK while a request is on its way: the client's first fetch ends.
         ASSERT_TRUE(Drain());
-        ToTitle();
-        Click(Menu().m_sideConfig);
-        Frames(20);
-        Click(Menu().m_loginButtonOptions);
-        Frames(20);
-        ASSERT_EQ(Menu().GetCurSurface(), MENU_LOGIN_TITLE);
-        // Typed into the boxes, then OK.
-        Menu().m_userNameBox.SetInput(false);
-        Menu().m_userNameBox.SetText("Rock Star");
-        Menu().m_tokenBox.SetText("token-1");
-        Click(Menu().m_dialogOk);
+        LogInThroughTheDialog();
         EXPECT_EQ(Menu().m_dialogMessage.GetText(), "CONNECTING...");
         ASSERT_TRUE(PumpUntil([]
                               { return g_pOnline->GetAPI()->Network()->PendingCount() == 0; }));
@@ -614,24 +621,253 @@ TEST_F(cMenuOnlineTest, RefusedSubmissionStaysSubmittableAndIsSentAgain)
     EXPECT_EQ(Requests("/scores/add/").size(), 4u);
 }
 
-TEST_F(cMenuOnlineTest, DeclinedSubmissionStaysSubmittableAndSaysSo)
+// A table the client declines (not above the user's best) cannot succeed in this login: it is
+// done like a stored one. With every table stored or declined the result is done: SUBMIT is dim
+// and sends nothing, the submitted mark shows and RETURN asks nothing, also after the stored
+// table's refetch shows the result would enter it.
+TEST_F(cMenuOnlineTest, DeclinedTableIsDoneLikeAStoredOne)
 {
-    // The user's bests are far above the result: the client declines both before sending.
-    m_service.SetReply("/scores/", ScoresBody({{"Rock Star", 900000}, {"Rock Star", 800000}}, true));
-    MakeOnline();
-    LogIn();
-    EXPECT_EQ(Menu().m_tableLabels[52].GetText(), "900000");
-    ToGame();
-    Fall(12.0f, 1234.0);
-    Drain();
-    EXPECT_TRUE(Requests("/scores/add/").empty());
-    EXPECT_FALSE(Menu().GetNoSubmit());
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"SUBMISSION DECLINED", "POINTS, TIME NOT STORED", "NOT ABOVE YOUR BEST"}));
+    const struct
+    {
+        const char* name;
+        int pointsBest; // the user's own bests in the service's tables
+        int timeBest;   // in hundredths
+        std::vector<std::string> stored;
+        std::vector<std::string> message;
+    } cases[] = {
+        {"both declined", 900000, 900000, {}, {"SUBMISSION DECLINED", "POINTS, TIME NOT STORED", "NOT ABOVE YOUR BEST"}},
+        {"points declined, time stored", 900000, 100, {"19695"}, {"SUBMISSION DECLINED", "POINTS NOT STORED", "NOT ABOVE YOUR BEST"}},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        g_pGame.reset();
+        g_pOnline.reset();
+        g_pMenu = std::make_unique<cMenu>();
+        const int pointsBest = entry.pointsBest, timeBest = entry.timeBest;
+        m_service.SetResponder([pointsBest, timeBest](const gjStandInService::Request& request, gjStandInService::Script* script)
+                               {
+            if (request.m_path != "/scores/") return false;
+            const int best = (Param(request.m_query, "table_id") == "19508") ? pointsBest : timeBest;
+            script->m_body = ScoresBody({{"Rock Star", best}, {"Rock Star", best / 2}}, true);
+            return true; });
+        MakeOnline();
+        ToTitle();
+        LogIn();
+        m_service.ClearRequests();
 
-    // The end of the game takes the message with the result.
-    Click(Menu().m_return);
-    EXPECT_FALSE(g_pGame);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"", "", ""}));
+        ToGame();
+        Fall(12.0f, 1234.0);
+        ASSERT_TRUE(Drain());
+        Frames(5);
+        std::vector<std::string> stored;
+        for (const auto& request : Requests("/scores/add/")) stored.push_back(Param(request.m_query, "table_id"));
+        EXPECT_EQ(stored, entry.stored);
+        EXPECT_TRUE(Menu().GetNoSubmit());
+        EXPECT_TRUE(Menu().IsSubmitted());
+        EXPECT_FALSE(Menu().GetAskBeforeReturn());
+        EXPECT_EQ(Messages(), entry.message);
+        EXPECT_GT(Menu().m_submitted.GetAlpha(), 0.0f);
+
+        // SUBMIT sends nothing more; RETURN ends the game without the question.
+        Click(Menu().m_submit);
+        Drain();
+        EXPECT_EQ(Requests("/scores/add/").size(), entry.stored.size());
+        Click(Menu().m_return);
+        EXPECT_FALSE(g_pGame);
+        EXPECT_NE(Menu().GetCurSurface(), MENU_RETURN_QUESTION);
+        EXPECT_EQ(Messages(), (std::vector<std::string>{"", "", ""}));
+        Frames(70);
+        m_service.SetResponder(nullptr);
+    }
+}
+
+// A submission that could not be sent at all (no key in the build) cannot work when sent
+// again: the lines say why without asking for it, and the result is done but not marked as
+// submitted. One refused by the service asks for it, and SUBMIT sends it again.
+TEST_F(cMenuOnlineTest, SubmitAgainOnlyWhenItCanWork)
+{
+    const struct
+    {
+        const char* name;
+        const char* key;
+        bool refused; // the service refuses the scores
+        bool submittable;
+        std::vector<std::string> message;
+    } cases[] = {
+        {"no key in the build", "", false, false, {"SUBMISSION FAILED", "POINTS, TIME NOT STORED", "COULD NOT CONNECT"}},
+        {"refused by the service", GJ_TEST_KEY, true, true, {"SUBMISSION FAILED", "POINTS, TIME NOT STORED", "PLEASE SUBMIT AGAIN"}},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        g_pGame.reset();
+        g_pOnline.reset();
+        g_pMenu = std::make_unique<cMenu>();
+        m_service.SetReply("/scores/add/", entry.refused ? gjReplyBody({{"success", "false"}, {"message", "Nope"}}) : gjReplyBody({{"success", "true"}}));
+        gjConnection connection;
+        connection.m_serviceRoot = m_service.Root();
+        connection.m_connectTimeoutMs = GJ_TEST_CONNECT_MS;
+        connection.m_transferTimeoutMs = GJ_TEST_TRANSFER_MS;
+        g_pOnline = std::make_unique<cOnline>(entry.key, connection);
+        ASSERT_TRUE(Drain());
+        ToGame();
+        Fall(12.0f, 1234.0);
+        ASSERT_TRUE(Drain());
+        // As a guest: SUBMIT, a name, OK.
+        Click(Menu().m_submit);
+        Frames(20);
+        ASSERT_EQ(Menu().GetCurSurface(), MENU_LOGIN_RESULTS);
+        Menu().m_guestNameBox.SetInput(false);
+        Menu().m_guestNameBox.SetText("Guest Name");
+        Click(Menu().m_dialogOk);
+        ASSERT_TRUE(Drain());
+        Frames(20);
+
+        EXPECT_EQ(Messages(), entry.message);
+        EXPECT_EQ(Menu().GetNoSubmit(), !entry.submittable);
+        EXPECT_FALSE(Menu().IsSubmitted());
+        EXPECT_FLOAT_EQ(Menu().m_submitted.GetAlpha(), 0.0f);
+        const std::size_t sent = Requests("/scores/add/").size();
+        Click(Menu().m_submit);
+        Frames(20);
+        EXPECT_EQ(Menu().GetCurSurface(), entry.submittable ? MENU_LOGIN_RESULTS : MENU_RESULTS);
+        if (Menu().GetCurSurface() == MENU_LOGIN_RESULTS) Click(Menu().m_dialogOk);
+        ASSERT_TRUE(Drain());
+        EXPECT_EQ(Requests("/scores/add/").size(), sent + (entry.submittable ? 2u : 0u));
+        m_service.ClearRequests();
+    }
+}
+
+// The message lines show where no table row lies under them: rows they would cover are hidden
+// while they show, the others stay. Checked on the drawn labels' screen boxes.
+TEST_F(cMenuOnlineTest, MessageLinesCoverNoTableRow)
+{
+    m_service.SetReply("/scores/", ScoresBody(NumberedEntries(12, 100)));
+    m_service.SetReply("/scores/add/", gjReplyBody({{"success", "false"}, {"message", "Nope"}}));
+    MakeOnline();
+    ToTitle();
+    LogIn();
+    ToGame();
+    Fall(12.0f, 5000.0);
+    ASSERT_TRUE(Drain());
+    Frames(30);
+    ASSERT_EQ(Messages()[0], "SUBMISSION FAILED");
+    for (int i = 0; i < 3; ++i) Menu().Render();
+
+    const auto screenBox = [](const coreObject2D& object)
+    {
+        const float shorter = Core::System->GetResolution().Min();
+        const coreVector2 centre(object.GetScreenMatrix().m[2][0], object.GetScreenMatrix().m[2][1]);
+        return std::pair<coreVector2, coreVector2>(centre, object.GetSize() * shorter * 0.5f);
+    };
+    int shownRows = 0;
+    for (const coreLabel& line : Menu().m_tableMessages)
+    {
+        ASSERT_FALSE(line.GetText().empty());
+        const auto [lineCentre, lineHalf] = screenBox(line);
+        for (int i = 2; i < 26; ++i)
+        {
+            const coreLabel& row = Menu().m_tableLabels[i];
+            if (row.GetAlpha() <= 0.0f) continue;
+            ++shownRows;
+            const auto [rowCentre, rowHalf] = screenBox(row);
+            const bool apart = std::fabs(rowCentre.x - lineCentre.x) >= rowHalf.x + lineHalf.x || std::fabs(rowCentre.y - lineCentre.y) >= rowHalf.y + lineHalf.y;
+            EXPECT_TRUE(apart) << "\"" << line.GetText() << "\" over row label " << i << " \"" << row.GetText() << "\"";
+        }
+    }
+    // The best entries still show.
+    EXPECT_GT(shownRows, 0);
+    EXPECT_GT(Menu().m_tableLabels[3].GetAlpha(), 0.0f);
+    EXPECT_EQ(RowName(0, 0), "Player 01");
+}
+
+// A login that cannot even be sent says so in the dialog, as one without an answer does.
+TEST_F(cMenuOnlineTest, LoginThatCannotBeSentSaysSo)
+{
+    const struct
+    {
+        const char* name;
+        const char* key;
+        const char* root; // null: the stand-in service
+    } cases[] = {{"no key in the build", "", nullptr}, {"no transfer to a root without HTTPS", GJ_TEST_KEY, "http://example.invalid"}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        g_pOnline.reset();
+        g_pMenu = std::make_unique<cMenu>();
+        gjConnection connection;
+        connection.m_serviceRoot = entry.root ? entry.root : m_service.Root();
+        g_pOnline = std::make_unique<cOnline>(entry.key, connection);
+        LogInThroughTheDialog();
+        Frames(5);
+        EXPECT_EQ(Menu().m_dialogMessage.GetText(), "COULD NOT CONNECT TO GAME JOLT");
+        EXPECT_FALSE(Api()->IsConnected());
+        EXPECT_EQ(Menu().GetCurSurface(), MENU_LOGIN_TITLE);
+    }
+    EXPECT_TRUE(Requests("/users/auth/").empty());
+}
+
+// Without a user a won trophy is kept all the same: the sound, the bit in the menu's mask and in
+// "Game"/"Trophy", the trophy wall's mark; the banner names the trophy when the cache file knows
+// it and shows nothing otherwise (never the placeholder's "NOT FOUND").
+TEST_F(cMenuOnlineTest, TrophyWonWithoutAUserIsKept)
+{
+    const struct
+    {
+        const char* name;
+        bool online;    // an online holder exists (without a user)
+        bool cacheFile; // it read the trophies from the cache file
+        const char* banner;
+    } cases[] = {{"nothing known", true, false, ""}, {"known from the cache file", true, true, "<< TROPHY 4665 >>"}, {"no online holder", false, false, ""}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        g_pGame.reset();
+        g_pOnline.reset();
+        g_pMenu = std::make_unique<cMenu>();
+        g_pPopupText = std::make_unique<cPopupText>();
+        m_sounds.clear();
+        std::filesystem::remove("data/gjapi_cache.dat");
+        if (entry.cacheFile) coreWriteText("data/gjapi_cache.dat", "[TROPHY]\n" + gjTrophiesBody(std::vector<int>(std::begin(TROPHY_IDS), std::end(TROPHY_IDS))));
+        Core::Config->SetInt("Game", "Trophy", 1 << 2);
+        Menu().LoadRecords();
+        if (entry.online) MakeOnline();
+        ASSERT_TRUE(!g_pOnline || Drain());
+
+        ToGame();
+        // Trophy 5, id 4665: twenty seconds at the maximum combo.
+        g_pGame->AchieveTrophy(4665, 5);
+        g_pGame->AchieveTrophy(4665, 5);
+        EXPECT_EQ(Plays("achieve.wav").size(), 1u);
+        EXPECT_EQ(Menu().GetAchievedMask(), (1u << 2) | (1u << 5));
+        EXPECT_EQ(Core::Config->GetInt("Game", "Trophy", 0), (1 << 2) | (1 << 5));
+        EXPECT_EQ(g_pPopupText->GetTrophyTitle().GetText(), entry.banner);
+        EXPECT_EQ(g_pPopupText->GetBannerTimer().IsRunning(), entry.banner[0] != '\0');
+        EXPECT_EQ(Menu().GetSelectedTrophy(), -1);
+        EXPECT_TRUE(Requests("/trophies/add-achieved/").empty());
+
+        // Won again in the next game: no second sound, the bit stays.
+        PressKey(SDL_SCANCODE_ESCAPE);
+        Click(Menu().m_abort);
+        Frames(20);
+        Click(Menu().m_questionOk);
+        Frames(70);
+        ToGame();
+        g_pGame->AchieveTrophy(4665, 5);
+        EXPECT_EQ(Plays("achieve.wav").size(), 1u);
+        EXPECT_EQ(Core::Config->GetInt("Game", "Trophy", 0), (1 << 2) | (1 << 5));
+
+        // The trophy wall marks it as won, beside the one won before.
+        PressKey(SDL_SCANCODE_ESCAPE);
+        Frames(5);
+        ASSERT_EQ(Menu().GetSideMenu().GetCurSurface(), SIDE_TROPHIES);
+        for (int k = 0; k < MENU_TROPHIES; ++k) EXPECT_EQ(Menu().m_achievedMarks[k].GetAlpha() > 0.0f, k == 2 || k == 5) << k;
+        Click(Menu().m_abort);
+        Frames(20);
+        Click(Menu().m_questionOk);
+        Frames(70);
+    }
 }
 
 TEST_F(cMenuOnlineTest, LogoutRestoresLocalBestsAndTrophyMask)
@@ -736,10 +972,7 @@ TEST_F(cMenuOnlineTest, RecordsReachTheFileWhenTheyChange)
     EXPECT_NE(file.find("Time = 1250\n"), std::string::npos) << file;
 
     // A trophy the game session stores.
-    gjRecord item;
-    item["id"] = "8327";
-    gjTrophy trophy(item, nullptr);
-    cGame::StoreTrophy(&trophy, 3);
+    cGame::StoreTrophy(3);
     MenuFrame();
     file = ConfigFile();
     EXPECT_NE(file.find("Trophy = 8\n"), std::string::npos) << file;

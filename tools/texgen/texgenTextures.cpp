@@ -381,25 +381,45 @@ void DrawJolt(texgenCanvas* canvas, float cx, float cy, float size)
     canvas->Fill(Bolt(frame, x, y, 1.0f), texgenColor(0.05f, 0.12f, 0.06f, 1.0f));
 }
 
+// The menu lays a button over the right end of this picture and the edge of a box just inside
+// its left end (options page, guest dialog), and labels just over the top of its middle: the
+// mark and the word keep to the part between, about 10 % to 83 % of its width.
 void DrawServiceLogo(texgenCanvas* canvas, const std::string& font)
 {
     const float w = static_cast<float>(canvas->GetWidth()), h = static_cast<float>(canvas->GetHeight());
-    DrawJolt(canvas, 0.5f * h + 2.0f, 0.5f * h, 0.92f * h);
-    canvas->Text(font, "Game Jolt", Point(0.5f * (w + h), 0.5f * h), 0.78f * h, w - 1.4f * h, WHITE);
+    const float left = 0.115f * w, right = 0.825f * w;
+    const float mark = 0.84f * h, gap = 0.16f * h;
+
+    // The word's width first, to centre mark and word together in their part.
+    texgenCanvas word(canvas->GetWidth(), canvas->GetHeight());
+    const float wordWidth = word.Text(font, "Game Jolt", Point(0.5f * w, 0.5f * h), 0.7f * h, right - left - mark - gap, WHITE);
+    const float start = 0.5f * (left + right) - 0.5f * (mark + gap + wordWidth);
+    DrawJolt(canvas, start + 0.5f * mark, 0.5f * h, mark);
+    canvas->Draw(word, static_cast<int>(std::lround(start + mark + gap + 0.5f * wordWidth - 0.5f * w)), 0);
 }
 
+// The intro shows "MADE BY" over the upper half of this picture: the mark and the name keep to
+// its lower half, side by side.
 void DrawMakerLogo(texgenCanvas* canvas, const std::string& font)
 {
     const float w = static_cast<float>(canvas->GetWidth()), h = static_cast<float>(canvas->GetHeight());
     const Frame frame{h};
-    // A diamond with a T cut out of it, above the name.
-    const float cx = 0.5f * w / h;
-    const texgenShape diamond = Polygon({frame.Map(cx, 0.04f), frame.Map(cx + 0.25f, 0.29f), frame.Map(cx, 0.54f), frame.Map(cx - 0.25f, 0.29f)});
-    const texgenShape letter = Union(RoundBox(frame.Map(cx, 0.19f), Point(0.13f * h, 0.035f * h), 0.01f * h), RoundBox(frame.Map(cx, 0.31f), Point(0.035f * h, 0.14f * h), 0.01f * h));
-    canvas->Glow(diamond, WithAlpha(GOLD, 0.6f), 0.05f * h);
+    const float middle = 0.74f, half = 0.2f, gap = 0.07f;
+    const float nameHeight = 0.4f;
+
+    // The name's width first, to centre mark and name together.
+    texgenCanvas name(canvas->GetWidth(), canvas->GetHeight());
+    const float nameWidth = name.Text(font, "Tolvik", Point(0.5f * w, middle * h), nameHeight * h, 0.6f * w, WHITE, 0.02f * h) / h;
+    const float cx = 0.5f * w / h - 0.5f * (nameWidth + gap);
+
+    // A diamond with a T cut out of it, left of the name.
+    const texgenShape diamond = Polygon({frame.Map(cx, middle - half), frame.Map(cx + half, middle), frame.Map(cx, middle + half), frame.Map(cx - half, middle)});
+    const texgenShape letter = Union(RoundBox(frame.Map(cx, middle - 0.08f), Point(0.105f * h, 0.028f * h), 0.008f * h),
+                                     RoundBox(frame.Map(cx, middle + 0.015f), Point(0.028f * h, 0.115f * h), 0.008f * h));
+    canvas->Glow(diamond, WithAlpha(GOLD, 0.6f), 0.035f * h);
     canvas->Fill(Subtract(diamond, letter), [&](const Point& p)
-                 { return Mix(GOLD, ORANGE, p.y / (0.54f * h)); });
-    canvas->Text(font, "Tolvik", Point(0.5f * w, 0.78f * h), 0.36f * h, 0.9f * w, WHITE, 0.02f * h);
+                 { return Mix(GOLD, ORANGE, (p.y / h - (middle - half)) / (2.0f * half)); });
+    canvas->Draw(name, static_cast<int>(std::lround((half + 0.5f * gap) * h)), 0);
 }
 
 void DrawController(texgenCanvas* canvas)

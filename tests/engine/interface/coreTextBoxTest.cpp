@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include "engine/foundation/Core.h"
+#include "engine/foundation/coreResourceManager.h"
 #include "engine/interface/coreTextBox.h"
 #include "tests/engine/interface/coreWidgetTestSupport.h"
 
@@ -235,8 +236,83 @@ TEST_F(coreTextBoxTest, LongTextKeepsItsCursor)
     box.SetInput(true);
     Type(box, "bc");
     EXPECT_EQ(box.GetText().size(), 392u);
-    EXPECT_EQ(Caption(box), std::string(390u, 'a') + "bc|");
+    // The box shows the tail that fits in it.
+    const std::string whole = std::string(390u, 'a') + "bc|";
+    const std::string caption = Caption(box);
+    ASSERT_GE(caption.size(), 4u);
+    EXPECT_EQ(whole.compare(whole.size() - caption.size(), caption.size(), caption), 0) << caption;
     box.SetInput(false);
+}
+
+// The caption shows as much of the end of the text (or of its mask) as fits inside the box, on
+// a character boundary; a text that fits shows whole. On the screen the caption lies within the
+// box's left and right edges.
+TEST_F(coreTextBoxTest, CaptionShowsTheTailThatFitsInTheBox)
+{
+    std::string accents;
+    for (int i = 0; i < 30; ++i) accents += "\xC3\xA9";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        char replace;
+        bool active;
+        std::string shown; // the caption's whole text, before any cut
+    } cases[] = {
+        {"a name", "The quick brown fox jumps over the lazy dog", 0, true, "The quick brown fox jumps over the lazy dog<"},
+        {"a token", std::string(63u, 'k'), '*', false, std::string(63u, '*')},
+        {"two-byte characters", accents, 0, false, accents},
+        {"a short name", "abc", 0, true, "abc<"},
+    };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        coreTextBox box(nullptr, nullptr, TEST_FONT, 29, 64u);
+        box.SetSize(coreVector2(0.35f, 0.05f));
+        box.SetCursor('<');
+        box.SetReplace(entry.replace);
+        box.SetText(entry.text.c_str());
+        box.SetInput(entry.active);
+        Frame(box);
+        box.Render();
+
+        const std::string caption = Caption(box);
+        ASSERT_FALSE(caption.empty());
+        EXPECT_EQ(entry.shown.compare(entry.shown.size() - caption.size(), caption.size(), caption), 0) << caption;
+        EXPECT_NE(static_cast<unsigned char>(caption.front()) & 0xC0u, 0x80u) << "starts inside a character";
+        const coreScreenBox outer = ScreenBox(box), inner = ScreenBox(*box.GetCaption());
+        EXPECT_LE(inner.x + inner.halfWidth, outer.x + outer.halfWidth + 0.5f);
+        EXPECT_GE(inner.x - inner.halfWidth, outer.x - outer.halfWidth - 0.5f);
+        if (caption.size() < entry.shown.size())
+        {
+            // Cut no more than needed: the shown part fills most of the box.
+            EXPECT_GT(inner.halfWidth, 0.75f * outer.halfWidth);
+        }
+        else
+        {
+            EXPECT_EQ(entry.name, std::string("a short name"));
+        }
+        box.SetInput(false);
+    }
+}
+
+// A caption set before its font has loaded shows whole until then, and is fitted into the box
+// once the font can measure it.
+TEST_F(coreTextBoxTest, CaptionIsFittedOnceItsFontHasLoaded)
+{
+    const coreResourcePtr<coreFont> later(Core::ResourceManager->Load<coreFont>("LaterSans.ttf", true, TEST_FONT_PATH));
+    coreTextBox box(nullptr, nullptr, "LaterSans.ttf", 29, 64u);
+    box.SetSize(coreVector2(0.35f, 0.05f));
+    box.SetReplace('*');
+    box.SetText(std::string(63u, 'k').c_str());
+    ASSERT_NE(later.GetStatus(), CORE_OK);
+    Frame(box);
+    EXPECT_EQ(Caption(box), std::string(63u, '*'));
+
+    LoadUsable(later);
+    Frame(box);
+    EXPECT_LT(Caption(box).size(), 63u);
+    EXPECT_EQ(Caption(box), std::string(Caption(box).size(), '*'));
 }
 
 TEST_F(coreTextBoxTest, ProcessCharacterNeitherStartsNorEndsTheInput)

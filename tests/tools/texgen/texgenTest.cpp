@@ -3,9 +3,11 @@
 // and the font has every character the game prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -161,6 +163,89 @@ TEST(texgen, LogosCarryTheirWords)
         for (int x = 0; x < canvas.GetWidth(); ++x) covered += canvas.At(x, y).w > 0.5f;
     EXPECT_GT(covered, 2000);
     EXPECT_EQ(canvas.Text("/nonexistent/font.ttf", "Vellunor", coreVector2(200.0f, 50.0f), 60.0f, 380.0f, texgenColor(1.0f, 1.0f, 1.0f, 1.0f)), 0.0f);
+}
+
+// The menu lays labels, buttons and box edges beside or over the logos (intro, options page,
+// guest dialog). Each picture must leave those places clear, or it covers them: it is drawn
+// after them, over the same spot. Places are in the menu's units (the window's height, y up),
+// worked out from the menu's layout numbers; a label's place is its text's size in the font at
+// the label's height (on an 800-pixel window, rendered at 0.95 of the height).
+TEST(texgen, LogosLeaveTheMenusNeighboursClear)
+{
+    TextLibrary text;
+    struct sArea
+    {
+        std::string what;
+        float left, bottom, right, top;
+    };
+    const auto label = [](const char* what, int height, float x, float y)
+    {
+        const int pixels = static_cast<int>(static_cast<float>(height) * 0.95f);
+        TTF_Font* font = TTF_OpenFont(VELLUNOR_GAME_FONT_SOURCE, pixels);
+        int width = 0, rows = 0;
+        if (font) TTF_SizeUTF8(font, what, &width, &rows);
+        if (font) TTF_CloseFont(font);
+        EXPECT_GT(width, 0) << what;
+        const float halfWidth = 0.5f * static_cast<float>(width) / 760.0f, halfHeight = 0.5f * static_cast<float>(rows) / 760.0f;
+        return sArea{what, x - halfWidth, y - halfHeight, x + halfWidth, y + halfHeight};
+    };
+    // The edge of a box drawn with "2d_border_program" is 0.62 x 0.0165 wide.
+    const float edge = 0.62f * 0.0165f;
+    const struct
+    {
+        const char* page;
+        const char* file;
+        float x, y, width, height;
+        std::vector<sArea> clear;
+    } placements[] = {
+        {"intro", "tolvik_logo.png", 0.0f, 0.13333f, 0.477865f, 0.2389325f, {label("MADE BY", 29, 0.0f, 0.176f), label("FOR", 29, 0.0f, -0.06667f)}},
+        {"intro", "gamejolt_logo.png", 0.0f, -0.13333f, 0.682665f, 0.0853331f, {label("FOR", 29, 0.0f, -0.06667f)}},
+        // x from the window's left edge.
+        {"options",
+         "gamejolt_logo.png",
+         0.413f,
+         -0.238f,
+         0.6144f,
+         0.0768f,
+         {{"outside the left box", -1.0f, -1.0f, 0.15f + edge, 1.0f},
+          {"CONFIG", 0.03f, -0.29f, 0.13f, -0.19f},
+          {"log-in button", 0.63f, -0.2585f, 0.705f, -0.1835f},
+          label("LOG INTO", 21, 0.413f, -0.195f)}},
+        // x from the window's middle; the login box is 0.62 wide around 0.
+        {"guest dialog",
+         "gamejolt_logo.png",
+         -0.047f,
+         0.14f,
+         0.6144f,
+         0.0768f,
+         {{"outside the login box", -1.0f, -1.0f, -0.31f + edge, 1.0f},
+          {"dialog log-in button", 0.17f, 0.1195f, 0.245f, 0.1945f},
+          label("OR LOG INTO", 21, -0.047f, 0.183f)}},
+    };
+
+    const std::vector<texgenTexture> textures = GameTextures();
+    for (const auto& placement : placements)
+    {
+        const auto texture = std::find_if(textures.begin(), textures.end(), [&](const texgenTexture& entry)
+                                          { return entry.file == placement.file; });
+        ASSERT_NE(texture, textures.end());
+        const texgenCanvas canvas = DrawTexture(*texture, VELLUNOR_GAME_FONT_SOURCE);
+        std::map<std::string, int> covered;
+        int drawn = 0;
+        for (int y = 0; y < canvas.GetHeight(); ++y)
+            for (int x = 0; x < canvas.GetWidth(); ++x)
+            {
+                // Even a faint glow over a label dims it.
+                if (canvas.At(x, y).w < 0.05f) continue;
+                ++drawn;
+                const float px = placement.x + placement.width * ((static_cast<float>(x) + 0.5f) / static_cast<float>(canvas.GetWidth()) - 0.5f);
+                const float py = placement.y + placement.height * (0.5f - (static_cast<float>(y) + 0.5f) / static_cast<float>(canvas.GetHeight()));
+                for (const sArea& area : placement.clear)
+                    if (px > area.left && px < area.right && py > area.bottom && py < area.top) ++covered[area.what];
+            }
+        for (const sArea& area : placement.clear) EXPECT_EQ(covered[area.what], 0) << placement.file << " on the " << placement.page << " covers " << area.what;
+        EXPECT_GT(drawn, canvas.GetWidth() * canvas.GetHeight() / 10) << placement.file;
+    }
 }
 
 // The game prints ASCII only (texts, numbers, names typed in the login boxes): the font must
