@@ -197,7 +197,7 @@ def is_purple(p):
 def is_orange(p):
     """SUBMIT lit; dimmed, it takes the colour of the box under it."""
     r, g, b = p
-    return r >= 170 and 0.3 * r <= g < 0.6 * r and b < 0.4 * r
+    return r >= 120 and 0.3 * r <= g < 0.6 * r and b < 0.4 * r
 
 
 def is_green(p):
@@ -452,178 +452,6 @@ def trophy_won(screen, trophy, like):
     return len(won) >= minimum and overlap < 0.3
 
 
-# ---- The player ------------------------------------------------------------------------------
-# The camera stands at (0, -70, 51) and looks along (0, 70, -51) with a vertical field of view of
-# 55 degrees; x runs across the six lanes (lane l at (l - 2.5) x 21.84), y along the floor away
-# from the camera, z up; the floor's surface is at z = -20 and the rock rolls at y = 0. Holes
-# are drawn dark (the backdrop shows through), floor tiles bright; plates hide a hole until it
-# comes within a few rows.
-
-LANE_WIDTH = 21.84
-FOCUS = 1.0 / math.tan(math.radians(55.0) / 2.0)
-FORWARD = (70.0 / math.hypot(70.0, 51.0), -51.0 / math.hypot(70.0, 51.0))
-UP = (51.0 / math.hypot(70.0, 51.0), 70.0 / math.hypot(70.0, 51.0))
-
-
-def lane_x(lane):
-    return (lane - 2.5) * LANE_WIDTH
-
-
-def project(screen, x, y, z):
-    """The pixel of a world point, and its depth in front of the camera."""
-    dy, dz = y + 70.0, z - 51.0
-    depth = dy * FORWARD[0] + dz * FORWARD[1]
-    up = dy * UP[0] + dz * UP[1]
-    ndc_x = FOCUS * screen.height / screen.width * x / depth
-    ndc_y = FOCUS * up / depth
-    return (1.0 + ndc_x) * screen.width / 2.0, (1.0 - ndc_y) * screen.height / 2.0, depth
-
-
-def world_x(screen, pixel_x, depth):
-    return (pixel_x * 2.0 / screen.width - 1.0) * depth * screen.width / (screen.height * FOCUS)
-
-
-def is_floor(screen, x, y):
-    """Floor tiles glow at their edges; a hole shows black or the dim backdrop (its tint is
-    always about 0.2 : 0.16 : 0.3), brighter only for a moment on a beat. The tile around the
-    point is sampled up to just inside its side edges and a quarter row along it."""
-    for dy in (-6.0, 0.0, 6.0):
-        for dx in (-0.46, -0.23, 0.0, 0.23, 0.46):
-            px, py, _ = project(screen, x + dx * LANE_WIDTH, y + dy, -20.0)
-            r, g, b = screen.pixel(px, py)
-            if max(r, g, b) < 45:
-                continue
-            if abs(r - 0.67 * b) < 0.12 * b and abs(g - 0.53 * b) < 0.12 * b:
-                continue
-            return True
-    return False
-
-
-NEAREST_SEEN = 16.0  # nearer than this the rock itself covers its lane
-FARTHEST_SEEN = 170.0
-
-
-def clear_ahead(screen, lane):
-    """How far ahead (in world units) the lane is floor, as far as the screen shows."""
-    y = NEAREST_SEEN
-    while y < FARTHEST_SEEN:
-        if not is_floor(screen, lane_x(lane), y):
-            return y
-        y += 6.0
-    return FARTHEST_SEEN
-
-
-def find_rock(screen, previous):
-    """The rock's x and whether it is on the floor: the grey ball (the floor's tiles are
-    coloured) in the band where it rolls and jumps."""
-    _, ground_y, ground_depth = project(screen, 0.0, 0.0, -15.0)
-    top = int(ground_y - screen.height * 0.2)
-    bottom = int(ground_y + screen.height * 0.03)
-    columns = []
-    for x in range(0, screen.width, 2):
-        count = 0
-        lowest = None
-        for y in range(top, bottom, 2):
-            r, g, b = screen.pixel(x, y)
-            if max(r, g, b) - min(r, g, b) < 40 and 70 <= max(r, g, b) <= 215:
-                count += 1
-                lowest = y if lowest is None else max(lowest, y)
-        columns.append((x, count, lowest))
-    runs = []
-    current = []
-    for x, count, lowest in columns:
-        if count >= 3:
-            current.append((x, count, lowest))
-        elif current:
-            runs.append(current)
-            current = []
-    if current:
-        runs.append(current)
-    runs = [run for run in runs if len(run) >= max(3, screen.width // 80)]
-    if not runs:
-        return None
-    width = screen.height * 0.1
-
-    def centre(run):
-        return (run[0][0] + run[-1][0]) / 2.0
-
-    if previous is not None:
-        expected = project(screen, previous, 0.0, -15.0)[0]
-        run = min(runs, key=lambda r: abs(centre(r) - expected) - 0.2 * len(r))
-    else:
-        run = max(runs, key=len)
-    if len(run) * 2 > width * 2.5:
-        return None
-    lowest = max(l for _, _, l in run if l is not None)
-    on_floor = lowest >= ground_y - screen.height * 0.02
-    return world_x(screen, centre(run), ground_depth), on_floor
-
-
-def play(seconds, limit):
-    """Plays until the results page shows: steers to the lane with the longest floor ahead and
-    jumps over the holes it cannot go round, for the given seconds; then steers into the
-    nearest hole and does not jump. Returns once the results page has shown twice in a row."""
-    start = time.monotonic()
-    held = None
-    rock = None
-    last_jump = 0.0
-    results = 0
-    frames = 0
-    lost = 0
-
-    def steer(key):
-        nonlocal held
-        if key == held:
-            return
-        if held:
-            xdotool("keyup", held)
-        if key:
-            xdotool("keydown", key)
-        held = key
-
-    try:
-        while time.monotonic() - start < limit:
-            screen = Screen()
-            frames += 1
-            if PAGES["results"](screen):
-                results += 1
-                if results >= 2:
-                    print("results page after %.1f s of play (%d screen readings, rock lost in %d)" % (time.monotonic() - start, frames, lost))
-                    return True
-                continue
-            results = 0
-            found = find_rock(screen, rock)
-            if found is None:
-                lost += 1
-                continue
-            rock, on_floor = found
-            current = min(range(6), key=lambda lane: abs(lane_x(lane) - rock))
-            clear = [clear_ahead(screen, lane) for lane in range(6)]
-            surviving = time.monotonic() - start < seconds
-            if surviving:
-                value = [min(clear[lane], 120.0) - 22.0 * abs(lane - current) + (6.0 if lane == current else 0.0) for lane in range(6)]
-                target = max(range(6), key=lambda lane: value[lane])
-            else:
-                target = min(range(6), key=lambda lane: clear[lane] + 10.0 * abs(lane - current))
-            dx = lane_x(target) - rock
-            if os.environ.get("E2E_DEBUG"):
-                print("%.2f rock %.1f %s lane %d clear %s target %d" % (time.monotonic() - start, rock, "floor" if on_floor else "air", current, " ".join("%.0f" % c for c in clear), target))
-            steer(None if abs(dx) < 3.0 else ("Left" if dx < 0 else "Right"))
-            if not surviving or not on_floor or time.monotonic() - last_jump < 0.25:
-                continue
-            side = current + (1 if dx > 0 else -1) if abs(dx) >= 3.0 else current
-            if clear[current] <= 46.0 or (0 <= side < 6 and clear[side] <= 28.0):
-                xdotool("keydown", "space")
-                time.sleep(0.06)
-                xdotool("keyup", "space")
-                last_jump = time.monotonic()
-    finally:
-        steer(None)
-    print("no results page within %d s of play" % limit)
-    keep_missed(Screen(), "results-after-play")
-    return False
-
-
 # ---- Commands --------------------------------------------------------------------------------
 
 def main(arguments):
@@ -662,7 +490,11 @@ def main(arguments):
         drag(rest[0], rest[1])
         return 0
     if command == "play":
-        return 0 if play(float(rest[0]), float(rest[1]) if len(rest) > 1 else float(rest[0]) + 120.0) else 1
+        import e2e_player
+
+        seconds = float(rest[0])
+        limit = float(rest[1]) if len(rest) > 1 else seconds + 120.0
+        return 0 if e2e_player.play(seconds, limit, bool(os.environ.get("E2E_DEBUG"))) else 1
     if command == "boxes-grey":
         screen = Screen()
         good = boxes_grey(screen, tuple(rest) if rest else ("left-box", "right-box"))

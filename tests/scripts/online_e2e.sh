@@ -17,7 +17,9 @@ usage="usage: online_e2e.sh GAME_FOLDER TEST_SERVICE OUTPUT_FOLDER [WIDTHxHEIGHT
 built="$(cd "${1:?$usage}" && pwd)"
 service_program="${2:?$usage}"
 out="${3:?$usage}"
-size="${4:-400x300}"
+# 320x240: the software renderer draws the game there at about 30 frames a second on a busy
+# two-core machine (17-23 at 400x300), and the player needs every frame.
+size="${4:-320x240}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=tests/scripts/e2e_common.sh
 source "$here/e2e_common.sh"
@@ -42,8 +44,9 @@ play_long_game() {
     local name="$1" logged_in="$2" adds attempt
     for attempt in $(seq 6); do
         adds="$(answered /scores/add/)"
-        page play 60 click:upper
-        screen play 16 || fail "the game did not end"
+        page title 60
+        # START GAME, then the player keeps the rock on the floor for 11.5 s and drops it.
+        screen play 11.5 || fail "the game did not end"
         page results 60
         if [ "$logged_in" = yes ]; then
             if wait_answered /scores/add/ "$((adds + 1))" 30; then return 0; fi
