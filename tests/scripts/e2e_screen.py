@@ -264,10 +264,10 @@ def is_quality_grey(p):
 PAGES = {
     "title": lambda s: shows(s, "upper", is_blue) and shows(s, "lower", is_red) and side_buttons_shown(s),
     "pause": lambda s: shows(s, "upper", is_blue) and shows(s, "lower", is_red) and not side_buttons_shown(s),
-    "results": lambda s: shows(s, "lower", is_purple),
+    "results": lambda s: shows(s, "lower", is_purple) and side_buttons_shown(s),
     # SUBMIT lit: a result of more than 10 s that is not submitted yet.
-    "results-submittable": lambda s: shows(s, "lower", is_purple) and shows(s, "upper", is_orange),
-    "results-done": lambda s: shows(s, "lower", is_purple) and not shows(s, "upper", is_orange),
+    "results-submittable": lambda s: PAGES["results"](s) and shows(s, "upper", is_orange),
+    "results-done": lambda s: PAGES["results"](s) and not shows(s, "upper", is_orange),
     # A question dims the page under it to a quarter; its OK and cancel stay bright.
     "question": lambda s: shows(s, "upper", is_dim) and shows(s, "lower", is_dim)
     and shows(s, "question-ok", lambda p: max(p) >= 150, 0.1, int(s.height * 0.02)),

@@ -98,7 +98,8 @@ shot 11-results-user-submitted-points-table
 # SUBMIT once more: the result is submitted already, nothing may go out again.
 adds="$(answered /scores/add/)"
 screen "do" click:upper
-page results 30 click:side-time
+page results 30
+screen "do" click:side-time
 sleep 1
 shot 12-results-time-table
 [ "$(answered /scores/add/)" -eq "$adds" ] || fail "SUBMIT sent the submitted result again"
