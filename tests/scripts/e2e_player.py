@@ -1,17 +1,19 @@
 """The end-to-end runs' player: plays the real game by what the screen shows, through real X
 input (a running "xdotool -" that takes one command a line, so a key costs no program start).
 
-It knows the game as a player does: the camera, the dance floor's lanes and rows (each row a
-tile 24 units long, each lane 21.84 wide), how fast the rock steers (100 units a second) and how
-it jumps (up 6, gravity 20, height 20 x speed a second; in the air it cannot fall and a landing
-needs floor under it). From every reading of the screen it finds the rows' place by the dark
-lines between the tiles, tells each lane's tile in the next rows floor or hole (a hole is black
-or shows the dim backdrop), finds the rock (grey with a purple rim), and then tries the moves it
-could make (steer to each lane, jump now or a little later or not at all) against the floor it
-has seen, each also with its input coming later than expected, and does the first step of the
-one that keeps the rock on the floor longest and changes least.
+It knows the game as a player does: the camera, the dance floor's lanes (21.84 units wide; its
+rows are 24 long), how fast the rock steers (100 units a second) and how it jumps (up 6, gravity
+20, height 20 x speed a second; in the air it cannot fall, a landing needs floor under it, and a
+trap block throws it up with 10). From every reading of the screen it tells each lane floor or
+hole along its length (a hole is black or shows the dim backdrop), sees the trap blocks and finds
+the rock (grey with a purple rim); it keeps what it saw by how far the floor has come since, so
+the floor under the rock stays known. Then it tries the moves it could make (steer to each lane,
+jump now, a little later or not at all) against that floor, each with its input coming sooner
+and later, and does the first step of the one that keeps the rock on the floor longest and
+changes least.
 """
 import math
+import os
 import subprocess
 import time
 
@@ -19,7 +21,6 @@ import e2e_screen
 from e2e_screen import PAGES, Screen
 
 LANE_WIDTH = 21.84
-ROW_LENGTH = 24.0
 LANES = 6
 ROCK_LIMIT = 60.0  # the rock's x is kept within -60..60
 FOCUS = 1.0 / math.tan(math.radians(55.0) / 2.0)
@@ -28,8 +29,7 @@ _LENGTH = math.hypot(70.0, 51.0)
 FORWARD = (70.0 / _LENGTH, -51.0 / _LENGTH)
 UP = (51.0 / _LENGTH, 70.0 / _LENGTH)
 FLOOR_Z = -20.0
-ROCK_REST_Z = -13.4  # the rock's centre when it rolls (its radius is about 5 above the floor)
-ROWS_AHEAD = 7  # rows 0 (under the rock) to 6 are read; farther ones are small and often plates
+ROCK_REST_Z = -13.4  # where the rock's middle shows when it rolls
 
 
 def lane_x(lane):
@@ -66,12 +66,12 @@ def world_x_at(width, height, pixel_x, depth):
 # point. The dark lines between the tiles are thinner than the game's fall test (all four points
 # 1.2 units round the rock's centre over holes) can fall through, and holes are whole tiles, so
 # nothing finer is needed. How far the floor came between two readings is found by sliding the
-# lanes' brightness along their length until the two readings match.
+# lanes' holes along their length until the two readings match.
 
 SAMPLE = 1.5
 SEEN = 168.0  # the lanes are read this far ahead (seven rows); farther the tiles are small
 SAMPLES = int(SEEN / SAMPLE) + 1
-MATCH = 0.5  # the brightness for the matching is read every half unit
+MATCH = 0.5  # the lanes are read every half unit for the matching
 MATCH_FROM, MATCH_TO = 12.0, 110.0
 MATCH_SAMPLES = int((MATCH_TO - MATCH_FROM) / MATCH) + 1
 
@@ -113,7 +113,7 @@ class Reading:
     """What one screen shows: the rock, and each lane's points ahead as floor (True), hole
     (False) or hidden by the rock (None)."""
 
-    def __init__(self, screen, geometry, previous_rock):
+    def __init__(self, screen, geometry, previous_rock=None):
         self.screen = screen
         self.geometry = geometry
         self.rock = find_rock(screen, geometry, previous_rock)
@@ -134,28 +134,22 @@ class Reading:
                         hole += 1
                 values.append(None if floor + hole < 2 else floor > hole)
             self.lanes.append(values)
-        self.traps = []
-        for lane in range(LANES):
-            values = []
-            for px, py, x, y in geometry.traps[lane]:
-                if rock is not None and rock.covers(px, py):
-                    values.append(None)
-                else:
-                    o = py * stride + 4 * px
-                    values.append(is_trap_pixel(data[o + 2], data[o + 1], data[o]))
-            self.traps.append(values)
+        self.traps = [self._read(geometry.traps[lane], is_trap_pixel) for lane in range(LANES)]
         # Floor or hole every half unit along each lane, a fifth of a lane beside its middle:
         # the holes' edges move exactly with the tiles (the tiles' texture slides over them).
-        self.solid = []
-        for lane in range(LANES):
-            values = []
-            for px, py, x, y in geometry.match[lane]:
-                if rock is not None and rock.covers(px, py):
-                    values.append(None)
-                else:
-                    o = py * stride + 4 * px
-                    values.append(is_floor_pixel(data[o + 2], data[o + 1], data[o]))
-            self.solid.append(cleaned(values, 7))
+        self.solid = [cleaned(self._read(geometry.match[lane], is_floor_pixel), 7) for lane in range(LANES)]
+
+    def _read(self, points, test):
+        """The test at each point, None where the rock covers it."""
+        data, stride, rock = self.screen.data, self.screen.stride, self.rock
+        values = []
+        for px, py, _, _ in points:
+            if rock is not None and rock.covers(px, py):
+                values.append(None)
+            else:
+                o = py * stride + 4 * px
+                values.append(test(data[o + 2], data[o + 1], data[o]))
+        return values
 
 
 def moved(before, now, expected, reach):
@@ -224,7 +218,7 @@ def rock_patches(screen, left, top, right, bottom, step):
     return patches
 
 
-def find_rock(screen, geometry, previous):
+def find_rock(screen, geometry, previous=None):
     """The rock, or None: a patch of rock pixels of about the rock's size (traps' edges and
     drinks' glasses show some such pixels too), the one nearest to where it was last, else the
     biggest. The rock rolls at 0.61 of the screen's height from the top and a trap throws it up
@@ -398,11 +392,18 @@ def simulate(floor, speed, x, height, velocity, jumping, held, target, jump_at, 
                     velocity, jumping = JUMP_FORCE, True
         else:
             direction = held
-        if height <= 0.0 and velocity <= 0.0 and floor.falls(x, ahead):
+        # A rock that rests on the floor bounces a little in every frame and is tested in
+        # every other one; taken as tested always.
+        resting = not jumping and height < 0.5 and abs(velocity) < 1.5
+        if resting:
+            height, velocity = 0.0, 0.0
+        if (resting or (height <= 0.0 and velocity <= 0.0)) and floor.falls(x, ahead):
             return ahead
-        if not jumping and height < 1.0 and floor.trap(x, ahead + 4.0):
+        if resting and floor.trap(x, ahead + 4.0):
             velocity, jumping = TRAP_FORCE, True
-        if height >= 0.0:
+        if resting and velocity == 0.0:
+            pass
+        elif height >= 0.0:
             velocity -= fall_rate
         elif velocity < 0.0:
             jumping = False
@@ -468,7 +469,6 @@ class Player:
         self.geometry = Geometry(width, height)
         self.floor = Floor()
         self.rock = None
-        self.rock_seen = None
         self.rising = False
         self.flight_top = 0.0
         self.start = time.monotonic()
@@ -478,16 +478,20 @@ class Player:
         self.debug = debug
 
     def game_speed(self, now):
-        """1.5 until the speed-up, then 2.2: the floor comes a half faster than it came when
-        the first holes were in sight (90 units a second before, 132 after, on a busy machine
-        fewer: its frames then take longer than the game counts)."""
+        """1.5 until the speed-up, then 2.2. The speed-up comes 6.3 s into the game and the
+        player starts within its first second, so not before 5 s of play; then the floor comes
+        a half faster than it came in the seconds before (90 units a second before, 132 after,
+        both fewer on a busy machine, whose frames take longer than the game counts)."""
+        played = now - self.start
         speed = self.floor.speed
-        if self.floor.matched and speed is not None and now - self.start > 1.5:
+        if self.floor.matched and speed is not None and 2.5 <= played < 5.0:
             self.matched_speeds.append(speed)
-            if len(self.matched_speeds) == 15:
-                self.slow_speed = sorted(self.matched_speeds)[7]
-        if now - self.start > 9.0 or (self.slow_speed and speed > 1.25 * self.slow_speed):
-            self.fast = True
+        if not self.fast and played >= 5.0:
+            if self.slow_speed is None and len(self.matched_speeds) >= 5:
+                self.slow_speed = sorted(self.matched_speeds)[len(self.matched_speeds) // 2]
+            limit = 1.3 * self.slow_speed if self.slow_speed else 112.0
+            if played > 8.0 or (speed is not None and speed > limit):
+                self.fast = True
         return FAST if self.fast else SLOW
 
     def vertical(self, rock):
@@ -526,7 +530,7 @@ class Player:
                 reach = min(simulate(self.floor, speed, rock.x, height, velocity, jumping, held, target, jump_at, delay * per_second, horizon)
                             for delay in DELAYS)
                 # Far enough beats everything; then fewer lanes to cross, no jump, a later jump.
-                cost = abs(target - current) * 1.0 + (0.0 if jump_at is None else 2.0 + (40.0 - jump_at) * 0.01)
+                cost = abs(target - current) * 1.0 + (1.5 if jump_at is None else jump_at * 0.01)
                 key = (min(reach, horizon - STEP), -cost)
                 if best is None or key > best[0]:
                     best = (key, target, jump_at)
@@ -559,6 +563,7 @@ def play(seconds, limit, debug=False):
     player = Player(first.width, first.height, debug)
     start = time.monotonic()
     results = 0
+    recent = []
     readings = 0
     lost = 0
     last = 0.0
@@ -573,9 +578,19 @@ def play(seconds, limit, debug=False):
             screen = Screen()
             now = time.monotonic()
             readings += 1
+            if debug:
+                print("#%d %.2f" % (readings, now - start))
+            # With E2E_DEBUG the last 150 screens are kept, written to the output folder when
+            # the results page shows, to see where the rock fell.
+            if debug:
+                recent.append(screen)
+                del recent[:-150]
             if PAGES["results"](screen):
                 results += 1
                 if results >= 2:
+                    if debug and os.environ.get("E2E_OUT"):
+                        for index, kept in enumerate(recent):
+                            kept.save(os.path.join(os.environ["E2E_OUT"], "debug-%03d.png" % index))
                     print("results page after %.1f s of play (%d screen readings, rock not found in %d)" % (now - start, readings, lost))
                     return True
                 continue
@@ -585,7 +600,9 @@ def play(seconds, limit, debug=False):
             rock = reading.rock
             keys.release(now, rock is not None and rock.height > 3.0)
             if rock is None:
+                # Not steered blind: a key held on would carry the rock on while unseen.
                 lost += 1
+                keys.steer(None)
                 continue
             dive = now - start >= seconds
             target, jump = player.choose(rock, {"Left": -1, "Right": 1}.get(keys.held, 0), now, dive)
