@@ -3,10 +3,11 @@
 // own (one repeat per tile, v falling as y grows), shifted by the plate's texture offset, so the
 // plate shows the texture of the tile it covers and slides with the floor.
 // Reads: a_v3RawPosition, u_v3Position, u_v3Size, u_v4TexParam (offset in zw; xy, the tile's
-// place, is not a scale); b_Transform (or its plain uniforms).
+// place, is not a scale); b_Transform and b_Ambient (or their plain uniforms).
 
 CORE_VARYING vec2 v_v2TexCoord;
-CORE_VARYING vec3 v_v3ViewPosition;
+CORE_VARYING vec3 v_v3ToCamera;
+CORE_VARYING vec3 v_v3KeyLight;
 
 void main()
 {
@@ -14,5 +15,6 @@ void main()
     gl_Position = u_m4ViewProj * vec4(v3World, 1.0);
 
     v_v2TexCoord = vec2(a_v3RawPosition.x + 0.5, -(a_v3RawPosition.y + 0.5)) + u_v4TexParam.zw;
-    v_v3ViewPosition = coreViewPoint(v3World);
+    v_v3ToCamera = coreWorldToCamera(coreViewPoint(v3World));
+    v_v3KeyLight = coreKeyLightWorldDirection();
 }

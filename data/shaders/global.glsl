@@ -169,6 +169,21 @@ vec3 coreKeyLightDirection()
     if (dot(v3Direction, v3Direction) < 0.0001) v3Direction = vec3(0.0, 0.0, -1.0);
     return normalize(coreViewDirection(-v3Direction));
 }
+// The same key light in world space: the direction towards it. The camera matrix is a rotation
+// and a translation, so angles between directions are the same in both spaces; surfaces lit in
+// world space need no camera transform per pixel.
+vec3 coreKeyLightWorldDirection()
+{
+    vec3 v3Direction = u_aLight[0].v4Direction.xyz;
+    if (dot(v3Direction, v3Direction) < 0.0001) v3Direction = vec3(0.0, 0.0, -1.0);
+    return normalize(-v3Direction);
+}
+// From a point given in view space to the camera, in world space: the transposed rotation, one
+// column at a time (GLSL 1.10 cannot take a mat3 from a mat4).
+vec3 coreWorldToCamera(vec3 v3ViewPoint)
+{
+    return -vec3(dot(v3ViewPoint, u_m4Camera[0].xyz), dot(v3ViewPoint, u_m4Camera[1].xyz), dot(v3ViewPoint, u_m4Camera[2].xyz));
+}
 vec3 coreKeyLightColor()
 {
     return u_aLight[0].v4Value.rgb * u_aLight[0].v4Value.a;

@@ -27,6 +27,7 @@
 #include "engine/foundation/coreImage.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreResourceManager.h"
+#include "engine/foundation/coreThread.h"
 #include "engine/foundation/coreUtility.h"
 
 std::function<float()> CoreSystem::s_frameTimeSource;
@@ -41,6 +42,30 @@ void ReadCpuid(std::uint32_t leaf, std::array<std::uint32_t, 4>& registers)
 #else
     (void)leaf;
 #endif
+}
+
+// Whether a context made with the attributes set so far (without multisampling) is drawn by
+// llvmpipe, from a hidden window of its own that goes again at once.
+bool DrawsWithSoftwareRenderer()
+{
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+
+    bool software = false;
+    if (SDL_GLContext context = SDL_GL_CreateContext(window))
+    {
+        // GL_RENDERER; the foundation reaches GL only through SDL.
+        using GetString = const unsigned char* (*)(unsigned int);
+        const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const unsigned char* renderer = getString ? getString(0x1F01u) : nullptr;
+        software = renderer && std::strstr(reinterpret_cast<const char*>(renderer), "llvmpipe");
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+    return software;
 }
 }
 
@@ -79,6 +104,11 @@ CoreSystem::CoreSystem()
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) || TTF_Init() || !IMG_Init(IMG_INIT_PNG))
         Core::Log->Error("SDL could not be initialized (SDL: %s)", SDL_GetError());
     Core::Log->Info("SDL initialized (%d.%d.%d %s)", version.major, version.minor, version.patch, SDL_GetRevision());
+
+    // SDL turns INT and TERM into a quit; a hang-up of the terminal is one too. A lost display
+    // would end the process from inside the display library.
+    coreUtility::CatchHangUp();
+    coreUtility::SetDisplayLostHandler(LoseDisplay);
 
     const int cores = SDL_GetCPUCount();
     m_numCores = static_cast<std::uint8_t>(cores < 1 ? 1 : (cores > 255 ? 255 : cores));
@@ -124,12 +154,20 @@ CoreSystem::CoreSystem()
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, Core::Config->GetInt("Graphics", "DepthSize", 24));
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, Core::Config->GetInt("Graphics", "StencilSize", 8));
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, Core::Config->GetBool("Graphics", "DoubleBuffer", true) ? 1 : 0);
-    const int samples = Core::Config->GetInt("Graphics", "AntiAliasing", 2);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    int samples = Core::Config->GetInt("Graphics", "AntiAliasing", 2);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, Core::Config->GetBool("Graphics", "ResourceContext", true) ? 1 : 0);
     if (Core::Config->GetBool("System", "DebugMode", false) || CORE_BUILD_OPTION(_CORE_DEBUG_))
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
+    // llvmpipe offers only 4 samples for any multisampling, and those halve its frame rate: the
+    // game then plays at half the speed the same frames give without them. The configured value
+    // stays for other renderers.
+    if (samples && DrawsWithSoftwareRenderer())
+    {
+        samples = 0;
+        Core::Log->Info("Multisampling left off on the software renderer");
+    }
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
 
     const char* title = coreUtility::ExecutableName();
     const int width = static_cast<int>(m_resolution.x), height = static_cast<int>(m_resolution.y);
@@ -160,6 +198,8 @@ CoreSystem::~CoreSystem()
     IMG_Quit();
     TTF_Quit();
     SDL_Quit();
+    // Only now: closing the display may be what finds it lost.
+    coreUtility::SetDisplayLostHandler(nullptr);
     Core::Log->Info("System Interface shut down");
 }
 
@@ -195,9 +235,20 @@ void CoreSystem::LogPlatform()
     Core::Log->ListEnd();
 }
 
+void CoreSystem::LoseDisplay(const char* display)
+{
+    // The display library would end the process with exit(), whose static destructors then run
+    // beside the engine's threads. The settings are saved instead, and the process ends at once
+    // without a message box, which has no display to be shown on.
+    if (Core::Config) Core::Config->Save();
+    Core::Log->SetMessageBox(false);
+    Core::Log->Error("Connection to the display (%s) was lost", display);
+}
+
 bool CoreSystem::UpdateEvents()
 {
     m_windowChanged = false;
+    if (coreUtility::TakeHangUp()) m_quit = true;
 
     SDL_Event event;
     while (SDL_PollEvent(&event))
@@ -264,7 +315,14 @@ void CoreSystem::UpdateTime()
     }
 
     m_currentFrame.fetch_add(1u);
+    coreThread::SignalFrame();
     for (int i = 0; i < CORE_SYSTEM_TIMES; ++i) m_times[i] = m_timeSpeeds[i] * m_frameTime;
+}
+
+void CoreSystem::SetCurrentFrame(std::uint32_t frame)
+{
+    m_currentFrame.store(frame);
+    coreThread::SignalFrame();
 }
 
 void CoreSystem::HoldFrameRate()
@@ -293,11 +351,16 @@ void CoreSystem::HoldFrameRate()
     if (rest > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
 }
 
-SDL_Surface* CoreSystem::DecodeImage(const char* path)
+SDL_Surface* CoreSystem::DecodeImage(const char* path, const char* kind)
 {
     coreFile* file = Core::ResourceManager->RetrieveFile(path);
     file->LoadData();
-    if (!file->GetData()) return nullptr;
+    if (!file->GetData())
+    {
+        // A missing or unreadable file has its warning from the file already; an empty one not.
+        if (file->IsEmpty()) Core::Log->Warning("%s (%s) could not be loaded", kind, path);
+        return nullptr;
+    }
 
     SDL_Surface* image = coreDecodeImage(file->GetData(), file->GetSize(), coreUtility::FileExtension(path));
     file->ReleaseData();
@@ -306,7 +369,7 @@ SDL_Surface* CoreSystem::DecodeImage(const char* path)
 
 void CoreSystem::SetWindowIcon(const char* path)
 {
-    SDL_Surface* icon = DecodeImage(path);
+    SDL_Surface* icon = DecodeImage(path, "Icon");
     if (!icon) return;
 
     SDL_SetWindowIcon(m_window, icon);

@@ -1,10 +1,13 @@
 // Worker threads: the per-frame loop and the attached task list.
 //
-// The worker wakes every millisecond and runs once whenever the main loop's frame count has
-// advanced. Tasks are swapped out of the list before they run, so a task may attach another
-// and an attaching thread never waits for a slow task.
+// The worker sleeps until the main loop's frame count advances (the system interface signals
+// every change) and then runs once: the tasks attached meanwhile and its own pass, so tasks and
+// loads keep the frame they started in, without a wake-up every millisecond between frames.
+// Tasks are swapped out of the list before they run, so a task may attach another and an
+// attaching thread never waits for a slow task.
 #include "engine/foundation/coreThread.h"
 
+#include <chrono>
 #include <utility>
 
 #include <SDL2/SDL.h>
@@ -12,6 +15,9 @@
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreLog.h"
+
+std::mutex coreThread::s_wakeLock;
+std::condition_variable coreThread::s_wake;
 
 namespace
 {
@@ -33,6 +39,7 @@ coreThread::coreThread(const char* name)
 coreThread::~coreThread()
 {
     m_active.store(false);
+    SignalFrame();
     if (m_thread) SDL_WaitThread(m_thread, nullptr);
     m_thread = nullptr;
     m_functions.clear();
@@ -55,6 +62,7 @@ SDL_Thread* coreThread::StartThread()
 void coreThread::StopThread()
 {
     m_active.store(false);
+    SignalFrame();
     if (m_thread) SDL_WaitThread(m_thread, nullptr);
     m_thread = nullptr;
 }
@@ -88,6 +96,28 @@ void coreThread::UpdateFunctions()
     SDL_AtomicUnlock(&m_functionLock);
 }
 
+void coreThread::SignalFrame()
+{
+    // Taking the lock orders the change before a waiter's test of it: a waiter has either not
+    // tested yet (and sees the change) or already sleeps (and gets the signal).
+    {
+        std::lock_guard<std::mutex> lock(s_wakeLock);
+    }
+    s_wake.notify_all();
+}
+
+// Runs on the worker thread.
+void coreThread::WaitForWork(std::uint32_t recordedFrame, bool runDue)
+{
+    std::unique_lock<std::mutex> lock(s_wakeLock);
+    const auto woken = [&]
+    { return CurrentFrame() > recordedFrame || !m_active.load(); };
+    if (runDue)
+        s_wake.wait_for(lock, std::chrono::milliseconds(1), woken);
+    else
+        s_wake.wait(lock, woken);
+}
+
 int coreThread::Entry(void* data)
 {
     return static_cast<coreThread*>(data)->Main();
@@ -103,9 +133,12 @@ int coreThread::Main()
     {
         std::uint32_t recordedFrame = 0u;
         std::uint8_t runs = 0u;
+        bool first = true;
         while (true)
         {
-            SDL_Delay(1u);
+            // The first run starts at once; further runs of one frame stay a millisecond apart.
+            if (!first) WaitForWork(recordedFrame, runs != m_runsPerFrame);
+            first = false;
 
             const std::uint32_t frame = CurrentFrame();
             if (frame > recordedFrame || runs != m_runsPerFrame)

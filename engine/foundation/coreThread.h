@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,10 @@ public:
     // Runs every attached task once, outside the list's lock, and drops those that are done.
     void UpdateFunctions();
 
+    // Wakes every worker that waits for the next frame; the system interface calls it whenever
+    // its frame count changes. Callable from any thread.
+    static void SignalFrame();
+
     // True while the thread runs its loop (read by other threads).
     bool IsActive() const { return m_active.load(); }
     const std::string& GetName() const { return m_name; }
@@ -48,6 +54,13 @@ protected:
 private:
     static int Entry(void* data);
     int Main();
+    // Sleeps until the frame count passes the recorded one or the thread is told to stop;
+    // with a run of this frame still due, at most a millisecond.
+    void WaitForWork(std::uint32_t recordedFrame, bool runDue);
+
+    // Every worker waits on the one frame signal.
+    static std::mutex s_wakeLock;
+    static std::condition_variable s_wake;
 
     SDL_Thread* m_thread;
     std::string m_name;

@@ -80,6 +80,7 @@ CoreGraphics::CoreGraphics()
 , m_versionGL(0.0f)
 , m_versionGLSL(0.0f)
 , m_maxAnisotropy(1.0f)
+, m_mipmapFilter(GL_LINEAR_MIPMAP_LINEAR)
 {
     for (coreLight& light : m_lights) light.direction = coreVector4(0.0f, 0.0f, 0.0f, 0.0f);
 
@@ -106,13 +107,17 @@ CoreGraphics::CoreGraphics()
 
     // With anisotropic filtering, llvmpipe spent from a third of a second to minutes on single
     // frames in which a drink's outline was sampled; frames of a quarter second or more are
-    // skipped, so nothing moved and the game stood still for good.
+    // skipped, so nothing moved and the game stood still for good. Trilinear filtering reads
+    // two mipmap levels for every sample: on llvmpipe one level took a fifth off the title
+    // page's frame (the floor samples two textures in every pixel), and the step between
+    // levels hardly shows on the far floor.
     if (GLEW_EXT_texture_filter_anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m_maxAnisotropy);
     m_maxAnisotropy = std::max(m_maxAnisotropy, 1.0f);
-    if (std::strstr(Text(GL_RENDERER), "llvmpipe") && m_maxAnisotropy > 1.0f)
+    if (std::strstr(Text(GL_RENDERER), "llvmpipe"))
     {
         m_maxAnisotropy = 1.0f;
-        Core::Log->Info("Anisotropic texture filtering left off on the software renderer");
+        m_mipmapFilter = GL_LINEAR_MIPMAP_NEAREST;
+        Core::Log->Info("Anisotropic and trilinear texture filtering left off on the software renderer");
     }
 
     if (!SDL_GL_SetSwapInterval(-1)) Core::Log->Info("Vertical synchronization enabled (extended)");

@@ -70,6 +70,10 @@ public:
     // whose anisotropic sampler can take seconds for one frame. Settable for tests.
     float GetMaxAnisotropy() const { return m_maxAnisotropy; }
     void SetMaxAnisotropy(float maximum) { m_maxAnisotropy = maximum; }
+    // The minifying filter of mipmapped textures: trilinear, but one level (GL_LINEAR_MIPMAP_NEAREST)
+    // on llvmpipe, where every second level read costs a share of the frame. Settable for tests.
+    unsigned int GetMipmapFilter() const { return m_mipmapFilter; }
+    void SetMipmapFilter(unsigned int filter) { m_mipmapFilter = filter; }
     // True when the uniform-buffer rings exist (uniform buffers usable on the main thread).
     bool HasUniformBuffers() const { return m_transformRing[0].IsValid(); }
     std::uint32_t GetTransformSlot() const { return m_transformSlot; }
@@ -101,4 +105,5 @@ private:
     float m_versionGL;
     float m_versionGLSL;
     float m_maxAnisotropy;
+    unsigned int m_mipmapFilter;   // a GLenum
 };

@@ -194,7 +194,8 @@ void coreTexture::Create(std::uint32_t width, std::uint32_t height, std::uint32_
     // A new name may equal one a cache still holds for a deleted texture: always bind.
     t_units.Refresh();
     BindUnit(0u, m_texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, useMipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    const GLenum mipmapFilter = Core::Graphics ? Core::Graphics->GetMipmapFilter() : GL_LINEAR_MIPMAP_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(useMipmaps ? mipmapFilter : GL_LINEAR));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrapMode));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrapMode));

@@ -1,11 +1,15 @@
 // Tests of the system interface: window set-up, the event pump and frame timing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <SDL2/SDL.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreInput.h"
 #include "engine/foundation/CoreSystem.h"
+#include "engine/foundation/coreConfig.h"
 #include "tests/support/coreTestSupport.h"
 
 namespace
@@ -97,6 +101,49 @@ TEST(CoreSystem, SingleDisplayModeSetsTheResolution)
     EXPECT_EQ(height, desktop.h);
     EXPECT_NE(engine.GetLog().Lines().find("Desktop"), std::string::npos);
 }
+
+// llvmpipe gives 4 samples for any multisampling, which halve its frame rate: its window gets
+// none, with one line, and the configured value stays for every other renderer. softpipe (the
+// same Mesa library) stands in for another renderer; it has no multisampled visual at all, so
+// the configured samples show as the retry of the window without them. One test per row: each
+// starts a renderer, which is slow under the thread sanitizer.
+struct coreMultisamplingCase
+{
+    const char* driver;   // GALLIUM_DRIVER, none for the default (llvmpipe)
+    const char* samples;
+    bool held;
+    bool retried;
+};
+
+class CoreSystemMultisampling : public ::testing::TestWithParam<coreMultisamplingCase>
+{
+};
+
+TEST_P(CoreSystemMultisampling, SoftwareRendererWindowGetsNone)
+{
+    const coreMultisamplingCase& row = GetParam();
+    if (row.driver) setenv("GALLIUM_DRIVER", row.driver, 1);
+    {
+        coreTestEngine engine(Window(std::string("[Graphics]\nAntiAliasing = ") + row.samples + "\n"));
+        SDL_GLContext context = SDL_GL_CreateContext(Core::System->GetWindow());
+        int samples = -1;
+        if (context) SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+        SDL_GL_MakeCurrent(Core::System->GetWindow(), nullptr);
+        if (context) SDL_GL_DeleteContext(context);
+
+        EXPECT_NE(context, nullptr) << SDL_GetError();
+        EXPECT_EQ(samples, 0);
+        const std::string lines = engine.GetLog().Lines();
+        EXPECT_EQ(lines.find("Multisampling left off on the software renderer") != std::string::npos, row.held) << lines;
+        EXPECT_EQ(lines.find("Problems creating main window") != std::string::npos, row.retried) << lines;
+        EXPECT_EQ(Core::Config->GetString("Graphics", "AntiAliasing", ""), row.samples);
+    }
+    unsetenv("GALLIUM_DRIVER");
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, CoreSystemMultisampling,
+                         ::testing::Values(coreMultisamplingCase{nullptr, "2", true, false}, coreMultisamplingCase{nullptr, "0", false, false},
+                                           coreMultisamplingCase{"softpipe", "2", false, true}));
 
 TEST(CoreSystem, FullscreenModeChoosesTheWindowFlags)
 {

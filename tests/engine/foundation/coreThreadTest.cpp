@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -88,6 +90,26 @@ TEST(coreThread, OneRunPerFrame)
     ASSERT_TRUE(WaitFor([&] { return thread.runs.load() == 2; }));
     SDL_Delay(30u);
     EXPECT_EQ(thread.runs.load(), 2);
+}
+
+// Between frames the worker sleeps until the frame count advances; a stop must wake it without
+// a frame. Stopped on another thread, so a stop that never returns fails here (and a frame then
+// releases it) instead of hanging the test.
+TEST(coreThread, StopWakesAThreadThatWaitsForTheNextFrame)
+{
+    coreTestEngine engine(Window());
+    coreTestThread thread;
+    thread.StartThread();
+    ASSERT_TRUE(WaitFor([&] { return thread.runs.load() == 1; }));
+    SDL_Delay(30u);
+
+    std::future<void> stopped = std::async(std::launch::async, [&] { thread.StopThread(); });
+    const bool returned = stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned) NextFrame();
+    stopped.wait();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(thread.runs.load(), 1);
+    EXPECT_EQ(thread.exits.load(), 1);
 }
 
 TEST(coreThread, TasksRunUntilTheyReturnZeroAndKeepTheirOrder)

@@ -159,6 +159,10 @@ float Anisotropy(const coreTexture& texture)
 {
     return Parameter(texture, GL_TEXTURE_MAX_ANISOTROPY_EXT);
 }
+GLenum MinFilter(const coreTexture& texture)
+{
+    return static_cast<GLenum>(Parameter(texture, GL_TEXTURE_MIN_FILTER));
+}
 
 const std::string TEXTURE_WARNING = "<span class=\"warning\">Texture <span class=\"data\">&#40;data/textures/";
 }
@@ -386,6 +390,8 @@ TEST(coreTexture, BadFilesLeaveTheTextureUnusable)
 TEST(coreTexture, LevelsAndSizeEstimate)
 {
     coreGLTestEngine engine;
+    // The filter of other renderers; the software renderer's is held to one level (below).
+    Core::Graphics->SetMipmapFilter(GL_LINEAR_MIPMAP_LINEAR);
     coreTestPng png{256, 256, 6, 8, Bytes(256u * 256u * 4u, 200u), {}, {}};
     auto file = TextureFile("big.png", png.Encode());
     coreTexture texture;
@@ -499,30 +505,40 @@ TEST(coreTexture, AnisotropyFollowsTheConfigurationWithinTheDriversRange)
     }
 }
 
-TEST(coreTexture, SoftwareRendererGetsNoAnisotropicFiltering)
+TEST(coreTexture, SoftwareRendererGetsNoAnisotropicOrTrilinearFiltering)
 {
     coreGLTestEngine engine;
     if (!GLEW_EXT_texture_filter_anisotropic) GTEST_SKIP() << "no anisotropic filtering";
     GLfloat maximum = 0.0f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
     const bool software = std::strstr(reinterpret_cast<const char*>(glGetString(GL_RENDERER)), "llvmpipe") != nullptr;
-    const bool noted = engine.Log().find("Anisotropic texture filtering left off on the software renderer") != std::string::npos;
+    const bool noted = engine.Log().find("Anisotropic and trilinear texture filtering left off on the software renderer") != std::string::npos;
 
     Core::Config->SetInt("Graphics", "TextureFilter", 16);
-    coreTexture texture;
+    coreTexture texture, plain;
     texture.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, true);
+    plain.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+    EXPECT_EQ(MinFilter(plain), GL_LINEAR);
     if (software)
     {
         EXPECT_FLOAT_EQ(Core::Graphics->GetMaxAnisotropy(), 1.0f);
         EXPECT_FLOAT_EQ(Anisotropy(texture), 1.0f);
+        EXPECT_EQ(MinFilter(texture), GL_LINEAR_MIPMAP_NEAREST);
         EXPECT_TRUE(noted);
     }
     else
     {
         EXPECT_FLOAT_EQ(Core::Graphics->GetMaxAnisotropy(), std::max(maximum, 1.0f));
         EXPECT_FLOAT_EQ(Anisotropy(texture), std::min(16.0f, maximum));
+        EXPECT_EQ(MinFilter(texture), GL_LINEAR_MIPMAP_LINEAR);
         EXPECT_FALSE(noted);
     }
+
+    // Another renderer's trilinear filter, as the graphics interface leaves it there.
+    Core::Graphics->SetMipmapFilter(GL_LINEAR_MIPMAP_LINEAR);
+    coreTexture other;
+    other.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, true);
+    EXPECT_EQ(MinFilter(other), GL_LINEAR_MIPMAP_LINEAR);
 }
 
 TEST(coreTexture, EnablingTheBoundTextureIssuesNoGLCall)
