@@ -39,10 +39,11 @@ page title 180 click:skip --retry 6
 shot 01-title-points-table
 
 # Plays games until one lasts more than 10 s (SUBMIT lit on its results page, or, logged in,
-# its scores sent); at most six.
+# its scores sent); at most twelve: the player lives past 10 s in about a quarter of its games
+# on a busy two-core machine.
 play_long_game() {
     local name="$1" logged_in="$2" adds attempt
-    for attempt in $(seq 6); do
+    for attempt in $(seq 12); do
         adds="$(answered /scores/add/)"
         page title 60
         # START GAME, then the player keeps the rock on the floor for 11.5 s and drops it.
