@@ -39,7 +39,7 @@ page title 180 click:skip --retry 6
 shot 01-title-points-table
 
 # Plays games until one lasts more than 10 s (SUBMIT lit on its results page, or, logged in,
-# its scores sent); at most twelve: the player lives past 10 s in about a quarter of its games
+# its scores sent); at most twelve: the player lives past 10 s in only about one game in eight
 # on a busy two-core machine.
 play_long_game() {
     local name="$1" logged_in="$2" adds attempt
