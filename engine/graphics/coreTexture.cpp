@@ -65,14 +65,13 @@ void BindUnit(std::uint8_t unit, GLuint texture)
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
-// Each thread's context keeps one unpack buffer for all its uploads and only ever grows it.
-// A buffer made and deleted for every upload would make every thread's bind caches forget what
-// they hold (a deleted name may come back for another object), so each later frame would bind
-// everything anew. The buffer goes with its context.
+// Each thread's context keeps one unpack buffer for all its uploads. A buffer made and deleted
+// for every upload would make every thread's bind caches forget what they hold (a deleted name
+// may come back for another object), so each later frame would bind everything anew. The buffer
+// goes with its context.
 struct UnpackBuffer
 {
     GLuint buffer = 0u;
-    std::uint32_t capacity = 0u;
     unsigned setup = 0u;   // the set-up of the context the buffer was made in
 };
 thread_local UnpackBuffer t_unpack;
@@ -93,15 +92,11 @@ void FillUnpackBuffer(std::uint32_t size, const void* data)
     }
     coreDataBuffer::Bind(GL_PIXEL_UNPACK_BUFFER, t_unpack.buffer);
 
-    if (size > t_unpack.capacity)
-    {
-        glBufferData(GL_PIXEL_UNPACK_BUFFER, size, data, GL_STREAM_DRAW);
-        t_unpack.capacity = size;
-        return;
-    }
-    // Fresh storage first, so the copy never waits for the GPU to finish reading the last one.
-    glBufferData(GL_PIXEL_UNPACK_BUFFER, t_unpack.capacity, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_PIXEL_UNPACK_BUFFER, 0, size, data);
+    // Fresh storage of just this upload's size, so the copy never waits for the GPU to finish
+    // reading the last one. Storage as large as the largest upload ever made (a whole texture
+    // loaded on this thread) would cost a fresh allocation of that size for every small label
+    // text: on the software renderer its pages are faulted in and trimmed again each time.
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, size, data, GL_STREAM_DRAW);
 }
 }
 

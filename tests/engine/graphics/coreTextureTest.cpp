@@ -631,8 +631,8 @@ TEST(coreTexture, PrivateTextureIsFilledByModify)
     EXPECT_NE(engine.Log().find("Texture could not be created <span class=\"data\">&#40;0 x 16 pixels&#41;</span>"), std::string::npos);
 }
 
-// Uploads share one unpack buffer per thread, grown when an upload needs more: they create and
-// delete nothing, so the bind caches keep what they know and binding again what is bound costs
+// Uploads share one unpack buffer per thread, each giving it fresh storage of its own size: they
+// create and delete nothing, so the bind caches keep what they know and binding again what is bound costs
 // no GL call. Nothing reads from the buffer after an upload.
 TEST(coreTexture, UploadsReuseOneUnpackBufferAndDeleteNothing)
 {
@@ -667,13 +667,16 @@ TEST(coreTexture, UploadsReuseOneUnpackBufferAndDeleteNothing)
     EXPECT_EQ(deletes.GetCount(), 0);
     EXPECT_EQ(coreGLDeleteEpoch(), epoch);
 
-    // Each upload binds the buffer and unbinds it; the buffer grew once, to the largest upload.
+    // Each upload binds the buffer and unbinds it, and stores exactly its own pixels (never the
+    // largest upload's size again).
     ASSERT_EQ(binds.GetCount(), 8);
     for (const auto& [target, buffer] : binds.GetCalls()) EXPECT_EQ(target, static_cast<GLenum>(GL_PIXEL_UNPACK_BUFFER));
     const GLuint unpack = std::get<1>(binds.GetCalls()[0]);
     EXPECT_NE(unpack, 0u);
     for (std::size_t i = 0u; i < 8u; ++i) EXPECT_EQ(std::get<1>(binds.GetCalls()[i]), i % 2u ? 0u : unpack) << i;
-    for (const auto& [target, size, data, usage] : stores.GetCalls()) EXPECT_EQ(size, 64 * 64 * 4);
+    const GLsizeiptr sizes[] = {64 * 64 * 4, 16 * 16 * 4, 64 * 64 * 4, 4 * 4 * 4};
+    ASSERT_EQ(stores.GetCount(), 4);
+    for (std::size_t i = 0u; i < 4u; ++i) EXPECT_EQ(std::get<1>(stores.GetCalls()[i]), sizes[i]) << i;
     GLint bound = -1;
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
