@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/audio/CoreAudio.h"
 #include "engine/audio/coreMusicPlayer.h"
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
@@ -38,26 +37,6 @@ protected:
     }
 
     std::unique_ptr<cBackground> m_floor;
-};
-
-// The audio interface and a player of three tracks in the order of addition.
-class cMusicFixture final
-{
-public:
-    cMusicFixture()
-    {
-        Core::Audio = new CoreAudio();
-        g_pMusicPlayer = std::make_unique<coreMusicPlayer>();
-        for (const char* name : {"tone_440.ogg", "tone_660.ogg", "sequence.ogg"})
-            EXPECT_EQ(g_pMusicPlayer->AddMusicFile((std::string(VELLUNOR_TEST_DATA_DIR) + "/music/" + name).c_str()), CORE_OK);
-        g_pMusicPlayer->Order();
-    }
-    ~cMusicFixture()
-    {
-        g_pMusicPlayer.reset();
-        delete Core::Audio;
-        Core::Audio = nullptr;
-    }
 };
 
 bool Equal(const coreVector3& first, const coreVector3& second)

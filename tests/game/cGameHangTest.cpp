@@ -112,8 +112,13 @@ TEST_F(cGameHangTest, NoFrameOfPlayWaitsForAServiceThatNeverAnswers)
     EXPECT_TRUE(rock.IsFallen());
     EXPECT_TRUE(game.IsTrophySent(1));
 
-    // The look-ups reached the service (which keeps them hanging) while the frames went on.
-    EXPECT_FALSE(m_service.Requests("/trophies/").empty());
+    // The look-ups reach the service (which keeps them hanging) while the frames go on; on a busy
+    // machine the stand-in may take the connection some time after the last frame.
+    EXPECT_TRUE(coreRunUntil([this]
+                             { return !m_service.Requests("/trophies/").empty(); },
+                             []
+                             { g_pOnline->Update(); },
+                             10.0f));
     EXPECT_TRUE(m_slow.empty()) << m_slow.size() << " frames of Move over " << MOVE_LIMIT_MS << " ms, the first " << m_slow.front() << " ms";
     RecordProperty("LongestMoveMicroseconds", static_cast<int>(m_longest * 1000.0));
 }

@@ -40,6 +40,8 @@
 #include "game/cMenu.h"
 #include "game/cOnline.h"
 #include "game/cTextList.h"
+#include "tests/game/cAppTestSupport.h"
+#include "tests/game/cTestEvents.h"
 #include "tests/online/gjOnlineTestSupport.h"
 #include "tests/online/gjStandInService.h"
 #include "tests/support/coreTestSupport.h"
@@ -51,6 +53,20 @@ constexpr float PLAY_TIME = 62.0f;  // game time of steering before the player l
 constexpr float FALL_LIMIT = 40.0f; // game time after letting go within which the rock must fall
 constexpr int RESULTS_FRAMES = 150; // frames on the results page (the record sound comes after 0.9 s)
 constexpr int MAX_FRAMES = 20000;
+
+// A pickup's gain: the drink's points times half a point per drink in a row before it, plus
+// one, and 10 from a combo of 18 on; worked in float, as the score's rules say.
+float PickupGain(int points, unsigned combo)
+{
+    const float multiplier = combo < 18u ? static_cast<float>(combo) * 0.5f + 1.0f : 10.0f;
+    return static_cast<float>(points) * multiplier;
+}
+// The score a frame of survival adds: 10 points a second, growing by 2.2 % of that per second
+// of game time.
+double SurvivalGain(float frameTime, float time)
+{
+    return 10.0 * frameTime * (0.022 * time + 1.0);
+}
 
 // The kinds by their clink: volume and pitch as each drink plays it, and its points.
 struct sKind
@@ -70,15 +86,6 @@ constexpr sKind KINDS[] = {
 float LaneX(int lane)
 {
     return (static_cast<float>(lane) - 2.5f) * FLOOR_TILE_WIDTH;
-}
-
-SDL_Event KeyEvent(SDL_Scancode scancode, bool down)
-{
-    SDL_Event event = {};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    return event;
 }
 
 // What one run ended with, compared between runs.
@@ -111,9 +118,8 @@ struct sRunResult
 class cPlayer final
 {
 public:
-    cPlayer(gjStandInService& service, std::string shots)
-        : m_service(service)
-        , m_shots(std::move(shots))
+    explicit cPlayer(std::string shots)
+        : m_shots(std::move(shots))
     {
     }
 
@@ -200,17 +206,13 @@ private:
         SDL_PushEvent(&event);
     }
 
-    // The first frame: the online holder goes to the stand-in and logs in. Then true once every
+    // The first frame: the application's client (at the stand-in) logs in. Then true once every
     // model is loaded (the rock's and the drinks' sizes come from them) and the login has ended.
     bool Boot()
     {
-        if (!g_pOnline || g_pOnline->GetAPI()->PrivateKey() != GJ_TEST_KEY)
+        if (!m_loginSent)
         {
-            gjConnection connection;
-            connection.m_serviceRoot = m_service.Root();
-            connection.m_connectTimeoutMs = GJ_TEST_CONNECT_MS;
-            connection.m_transferTimeoutMs = GJ_TEST_TRANSFER_MS;
-            g_pOnline = std::make_unique<cOnline>(GJ_TEST_KEY, connection);
+            m_loginSent = true;
             if (g_pOnline->GetAPI()->SendLogin(true, "Rock Star", "token-1", false, nullptr) != GJ_OK) Quit("the login was not sent");
             for (const char* name : RESOURCE_MODELS) m_models.emplace_back(Core::ResourceManager->Load<coreModel>(name, true, nullptr));
             return false;
@@ -218,7 +220,7 @@ private:
         gjAPI* api = g_pOnline->GetAPI();
         const auto loaded = std::count_if(m_models.begin(), m_models.end(), [](const coreResourcePtr<coreModel>& model)
                                           { return model.IsUsable(); });
-        const bool ready = loaded == static_cast<long>(m_models.size()) && api->IsConnected() && api->Trophies()->FindTrophy(TROPHY_IDS[0]) && api->Network()->PendingCount() == 0u;
+        const bool ready = loaded == static_cast<long>(m_models.size()) && api->IsConnected() && api->Trophies()->FindTrophy(SERVICE_TROPHY_IDS[0]) && api->Network()->PendingCount() == 0u;
         if (ready)
         {
             m_models.clear();
@@ -248,22 +250,9 @@ private:
                 Quit("the title page did not come");
         }
         else if (m_frame == m_clickFrame)
-        {
-            const coreVector2& resolution = Core::System->GetResolution();
-            SDL_Event motion = {};
-            motion.type = SDL_MOUSEMOTION;
-            motion.motion.x = static_cast<int>(std::lround(g_pMenu->m_start.GetScreenMatrix().m[2][0] + resolution.x * 0.5f)) + 1;
-            motion.motion.y = static_cast<int>(std::lround(resolution.y * 0.5f - g_pMenu->m_start.GetScreenMatrix().m[2][1])) + 1;
-            Push(motion);
-        }
+            Push(MouseMotionAt(g_pMenu->m_start));
         else if (m_frame == m_clickFrame + 1)
-        {
-            SDL_Event button = {};
-            button.type = SDL_MOUSEBUTTONDOWN;
-            button.button.button = 1;
-            button.button.state = SDL_PRESSED;
-            Push(button);
-        }
+            Push(MouseButtonEvent(true));
         else if (m_frame == m_clickFrame + 10)
             Quit("no game started");
     }
@@ -271,11 +260,7 @@ private:
     // The game is made in the frame of the click and moved in it once already.
     void StartPlay()
     {
-        SDL_Event button = {};
-        button.type = SDL_MOUSEBUTTONUP;
-        button.button.button = 1;
-        button.button.state = SDL_RELEASED;
-        Push(button);
+        Push(MouseButtonEvent(false));
         m_phase = Phase::Play;
         m_game = g_pGame.get();
         m_gameFrame = m_frame;
@@ -393,7 +378,7 @@ private:
                     m_failure = "a clink of no known drink";
                     return;
                 }
-                m_score += static_cast<double>(static_cast<float>(kind->points) * cGame::ComboMultiplier(m_combo));
+                m_score += static_cast<double>(PickupGain(kind->points, m_combo));
                 ++m_combo;
                 ++m_kinds[static_cast<std::size_t>(kind->kind - 1)];
                 ++m_drinks;
@@ -417,7 +402,7 @@ private:
         }
         m_soundCursor += sounds.size();
 
-        m_score += cGame::SurvivalGain(frameTime, m_time);
+        m_score += SurvivalGain(frameTime, m_time);
         m_comboTimer -= frameTime;
         if (m_comboTimer <= 0.0f && m_combo != 0u)
         {
@@ -596,8 +581,8 @@ private:
         }
     }
 
-    gjStandInService& m_service;
     std::string m_shots;
+    bool m_loginSent = false;
     Phase m_phase = Phase::Boot;
     int m_frame = 0;
     int m_phaseFrame = 0;
@@ -657,53 +642,14 @@ struct sRun
 
 sRun PlayOnce(std::uint32_t seed, const std::string& shots)
 {
-    coreTestFolder folder;
-    const std::filesystem::path previous = std::filesystem::current_path();
-    // The game's data folders, linked one by one: what the run writes into "data" (the online
-    // client's cache file) stays in the run's folder.
-    const std::filesystem::path data = std::filesystem::path(folder.GetPath()) / "data";
-    std::filesystem::create_directory(data);
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(VELLUNOR_GAME_DIR) / "data"))
-        if (entry.is_directory()) std::filesystem::create_directory_symlink(entry.path(), data / entry.path().filename());
-    coreWriteText(folder / "config.ini", "[Graphics]\nAntiAliasing = 0\n");
-    std::filesystem::current_path(folder.GetPath());
-
-    gjStandInService service(GJ_TEST_KEY);
-    service.SetReply("/users/auth/", gjReplyBody({{"success", "true"}}));
-    for (const char* path : {"/sessions/open/", "/sessions/ping/", "/sessions/close/", "/data-store/get-keys/", "/scores/tables/", "/scores/"}) service.SetReply(path, gjReplyBody({{"success", "true"}}));
-    service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "7"}, {"type", "User"}, {"username", "Rock Star"}}));
-    service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(TROPHY_IDS), std::end(TROPHY_IDS))));
-    service.SetReply("/trophies/add-achieved/", gjReplyBody({{"success", "true"}}));
-
-    // A fresh process's globals.
-    g_fTargetSpeed = 1.0f;
-    g_fCurrentSpeed = 1.0f;
-    g_fMusicPitch = 1.0f;
-    g_bPause = false;
-    g_bUpsideDown = false;
-    g_iEarlyFalls = 0;
-    InitGameTexts();
-    Core::SetRandomSeed(seed);
-    coreShuffle::SetClockSeed(seed);
-
+    cAppRun app(seed);
     sRun run;
-    cPlayer player(service, shots);
-    SetSoundRecorder([&player](const sSoundPlay& play)
-                     { player.RecordSound(play); });
-    coreUtility::SetExternalOpener([&run](const char* target)
-                                   {
-        run.opened.emplace_back(target);
-        return CORE_OK; });
-    CoreSystem::SetFrameTimeSource([&player]
-                                   { return player.Step(); });
-
-    run.exitCode = Core::Run();
-
-    CoreSystem::SetFrameTimeSource(nullptr);
-    coreUtility::SetExternalOpener(nullptr);
-    SetSoundRecorder(nullptr);
-    Core::SetRandomSeed(std::nullopt);
-    coreShuffle::SetClockSeed(std::nullopt);
+    cPlayer player(shots);
+    run.exitCode = app.Run([&player]
+                           { return player.Step(); },
+                           [&player](const sSoundPlay& play)
+                           { player.RecordSound(play); });
+    run.opened = app.GetOpened();
 
     run.result = player.m_result;
     run.failure = player.m_failure;
@@ -716,7 +662,7 @@ sRun PlayOnce(std::uint32_t seed, const std::string& shots)
         if (play.name == "record.wav") ++run.recordSounds;
         if (play.name == "achieve.wav") ++run.achieveSounds;
     }
-    for (const gjStandInService::Request& request : service.Requests("/trophies/add-achieved/"))
+    for (const gjStandInService::Request& request : app.GetService().Requests("/trophies/add-achieved/"))
     {
         const std::size_t at = request.m_query.find("trophy_id=");
         if (at != std::string::npos) run.awards.push_back(request.m_query.substr(at + 10u, request.m_query.find('&', at) - at - 10u));
@@ -725,12 +671,11 @@ sRun PlayOnce(std::uint32_t seed, const std::string& shots)
     // What the game saved at its end.
     {
         const coreTestLog log;
-        coreConfig config((folder / "config.ini").c_str());
+        coreConfig config((app / "config.ini").c_str());
         run.result.configScore = config.GetInt("Game", "Score", -1);
         run.result.configTime = config.GetInt("Game", "Time", -1);
         run.result.configTrophy = config.GetInt("Game", "Trophy", -1);
     }
-    std::filesystem::current_path(previous);
     return run;
 }
 
@@ -763,7 +708,7 @@ void ExpectRunMatchesItsEvents(const sRun& run)
     EXPECT_EQ(result.trophiesSent, run.expectedTrophies);
     std::vector<std::string> expectedAwards;
     for (int i = 0; i < GAME_TROPHIES; ++i)
-        if (run.expectedTrophies & (1u << i)) expectedAwards.push_back(std::to_string(TROPHY_IDS[i]));
+        if (run.expectedTrophies & (1u << i)) expectedAwards.push_back(std::to_string(SERVICE_TROPHY_IDS[i]));
     std::vector<std::string> awards = run.awards;
     std::sort(awards.begin(), awards.end());
     std::sort(expectedAwards.begin(), expectedAwards.end());

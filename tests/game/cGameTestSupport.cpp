@@ -4,6 +4,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include <AL/al.h>
+
+#include "engine/audio/CoreAudio.h"
+#include "engine/audio/coreMusicPlayer.h"
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreRand.h"
@@ -19,6 +23,7 @@
 #include "game/cMenu.h"
 #include "game/cPopupText.h"
 #include "game/cTextList.h"
+#include "tests/game/cTestEvents.h"
 
 cGameTest::cGameTest(const std::string& config)
 {
@@ -59,12 +64,12 @@ cGameWorldTest::cGameWorldTest()
     std::filesystem::current_path(VELLUNOR_GAME_DIR);
     InitResources();
 
-    SetSoundRecorder([this](const sSoundPlay& play) { m_sounds.push_back(play); });
+    SetSoundRecorder([this](const sSoundPlay& play)
+                     { m_sounds.push_back(play); });
     coreUtility::SetExternalOpener([this](const char* target)
-    {
+                                   {
         m_opened.emplace_back(target);
-        return CORE_OK;
-    });
+        return CORE_OK; });
     InitGameTexts();
     g_iEarlyFalls = 0;
     g_pParticleSystem = std::make_unique<coreParticleSystem>(128u);
@@ -122,28 +127,39 @@ std::vector<sSoundPlay> cGameWorldTest::Plays(const std::string& name) const
 
 SDL_Event cGameWorldTest::Key(SDL_Scancode scancode, bool down)
 {
-    SDL_Event event = {};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    return event;
+    return KeyEvent(scancode, down);
 }
 
 SDL_Event cGameWorldTest::MouseAt(const coreObject2D& object)
 {
-    const coreVector2& resolution = Core::System->GetResolution();
-    SDL_Event event = {};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = static_cast<int>(std::lround(object.GetScreenMatrix().m[2][0] + resolution.x * 0.5f)) + 1;
-    event.motion.y = static_cast<int>(std::lround(resolution.y * 0.5f - object.GetScreenMatrix().m[2][1])) + 1;
-    return event;
+    return MouseMotionAt(object);
 }
 
 SDL_Event cGameWorldTest::MouseButton(bool down)
 {
-    SDL_Event event = {};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.button = 1;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    return event;
+    return MouseButtonEvent(down);
+}
+
+cMusicFixture::cMusicFixture()
+{
+    Core::Audio = new CoreAudio();
+    g_pMusicPlayer = std::make_unique<coreMusicPlayer>();
+    for (const char* name : {"tone_440.ogg", "tone_660.ogg", "sequence.ogg"})
+        EXPECT_EQ(g_pMusicPlayer->AddMusicFile((std::string(VELLUNOR_TEST_DATA_DIR) + "/music/" + name).c_str()), CORE_OK);
+    g_pMusicPlayer->Order();
+}
+
+cMusicFixture::~cMusicFixture()
+{
+    g_pMusicPlayer.reset();
+    delete Core::Audio;
+    Core::Audio = nullptr;
+}
+
+float cMusicFixture::CurrentGain()
+{
+    float gain = -1.0f;
+    const unsigned source = g_pMusicPlayer->GetCurrentMusic()->GetSource();
+    if (source) alGetSourcef(source, AL_GAIN, &gain);
+    return gain;
 }

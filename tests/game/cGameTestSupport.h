@@ -74,3 +74,18 @@ protected:
     std::vector<sSoundPlay> m_sounds;
     std::vector<std::string> m_opened;
 };
+
+// The audio interface and a player of three tracks of the test data, in the order of addition
+// and in that play order, for the length of a scope.
+class cMusicFixture final
+{
+public:
+    cMusicFixture();
+    ~cMusicFixture();
+
+    cMusicFixture(const cMusicFixture&) = delete;
+    cMusicFixture& operator=(const cMusicFixture&) = delete;
+
+    // The gain of the current track's source (it has one while it plays).
+    static float CurrentGain();
+};

@@ -11,6 +11,7 @@
 
 #include "game/cOnline.h"
 #include "online/gjSettings.h"
+#include "tests/game/cServiceTrophies.h"
 #include "tests/online/gjOnlineTestSupport.h"
 
 namespace
@@ -26,19 +27,18 @@ TEST_F(cOnlineTest, TrophiesComeInTheGameOrderWithItsSecrets)
 {
     std::unique_ptr<cOnline> online = MakeOnline();
     // The service lists them by id; the game shows them in its own order.
-    std::vector<int> byId(std::begin(TROPHY_IDS), std::end(TROPHY_IDS));
+    std::vector<int> byId(std::begin(SERVICE_TROPHY_IDS), std::end(SERVICE_TROPHY_IDS));
     std::sort(byId.begin(), byId.end());
     m_service.SetReply("/trophies/", gjTrophiesBody(byId));
     LogIn(online->GetAPI());
 
     gjTrophyList trophies;
     ASSERT_EQ(online->GetAPI()->Trophies()->FetchTrophies(0, &trophies), GJ_OK);
-    ASSERT_EQ(trophies.size(), static_cast<std::size_t>(TROPHY_COUNT));
-    for (int i = 0; i < TROPHY_COUNT; ++i)
+    ASSERT_EQ(trophies.size(), 15u);
+    for (int i = 0; i < 15; ++i)
     {
-        EXPECT_EQ(trophies[static_cast<std::size_t>(i)]->GetId(), TROPHY_IDS[i]) << i;
-        const bool secret = std::find(std::begin(SECRET_TROPHY_IDS), std::end(SECRET_TROPHY_IDS), TROPHY_IDS[i]) != std::end(SECRET_TROPHY_IDS);
-        EXPECT_EQ(trophies[static_cast<std::size_t>(i)]->IsSecret(), secret) << i;
+        EXPECT_EQ(trophies[static_cast<std::size_t>(i)]->GetId(), SERVICE_TROPHY_IDS[i]) << i;
+        EXPECT_EQ(trophies[static_cast<std::size_t>(i)]->IsSecret(), i < SERVICE_SECRET_TROPHIES) << i;
     }
     for (const gjStandInService::Request& request : m_service.Requests()) EXPECT_NE(request.m_query.find("game_id=18996"), std::string::npos) << request.m_query;
 }
@@ -83,7 +83,12 @@ TEST_F(cOnlineTest, ForcedLoginSendsWhatWasTypedEvenWhenEmpty)
 TEST(cOnlineTestService, OnlyALoopbackRootWithAWellFormedKeyIsAccepted)
 {
     const char* key = "0123456789abcdef0123456789abcdef";
-    const struct { const char* root; const char* key; bool accepted; } cases[] = {
+    const struct
+    {
+        const char* root;
+        const char* key;
+        bool accepted;
+    } cases[] = {
         {"http://127.0.0.1:8080", key, true},
         {"http://[::1]:1", key, true},
         {"http://127.0.0.1:65535", key, true},
@@ -139,7 +144,11 @@ TEST_F(cOnlineTest, ATestServiceElsewhereIsIgnoredWithAWarning)
     // there, which this test needs.
     if (GJ_PRIVATE_KEY[0] != '\0') GTEST_SKIP() << "this build has a private key";
     const std::string port = m_service.Root().substr(m_service.Root().rfind(':') + 1u);
-    const struct { std::string root; const char* key; } cases[] = {
+    const struct
+    {
+        std::string root;
+        const char* key;
+    } cases[] = {
         {"http://localhost:" + port, GJ_TEST_KEY},
         {"http://127.0.0.1:" + port + "@example.com", GJ_TEST_KEY},
         {m_service.Root(), nullptr},

@@ -35,7 +35,9 @@ protected:
     }
     void Move(std::initializer_list<SDL_Event> events = {})
     {
-        Frame([this] { m_rock->Move(); }, 1.0f / 60.0f, events);
+        Frame([this]
+              { m_rock->Move(); },
+              1.0f / 60.0f, events);
     }
     // Holes in the rows under the rock (rows 1 and 2 at scroll 0).
     void Holes(bool row1, bool row2)
@@ -57,7 +59,7 @@ TEST_F(cRockTest, LandingTable)
         float velocity;
         bool sound;
         float volume, pitch;
-        int wave;   // -1 none, else the wave index started
+        int wave; // -1 none, else the wave index started
         float parameter;
     };
     const Case cases[] = {
@@ -144,7 +146,7 @@ TEST_F(cRockTest, SteeringIsClampedToTheLanes)
     const float step = Core::System->GetTime(1) * 100.0f;
     Move({Key(SDL_SCANCODE_D, true)});
     EXPECT_NEAR(m_rock->GetPosition().x, step, 1e-4f);
-    for (int i = 0; i < 120; ++i) Move();   // D stays held
+    for (int i = 0; i < 120; ++i) Move(); // D stays held
     EXPECT_EQ(m_rock->GetPosition().x, 60.0f);
     Move({Key(SDL_SCANCODE_D, false), Key(SDL_SCANCODE_A, true)});
     EXPECT_LT(m_rock->GetPosition().x, 60.0f);
@@ -191,4 +193,34 @@ TEST_F(cRockTest, BurstsPlayAndSpray)
     const auto dust = Plays("dust.wav");
     ASSERT_EQ(dust.size(), 1u);
     EXPECT_EQ(dust[0].volume, 0.45f);
+}
+
+// In the air the rock falls under gravity on time channel 1 (the game speed above 2.2 makes it
+// faster): each second of the channel takes 20 from the velocity, and the height changes by 20
+// times the velocity per second. Below the ground, coming down, it lands and bounces back at half
+// the speed.
+TEST_F(cRockTest, GravityOnTimeChannelOne)
+{
+    for (float speed : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(speed);
+        m_rock = std::make_unique<cRock>();
+        const float channel = SetChannelTime(1, speed / 60.0f);
+        m_rock->SetJumping(false);
+        m_rock->SetHeight(50.0f);
+        m_rock->SetVelocity(0.0f);
+        Move();
+        EXPECT_NEAR(m_rock->GetVelocity(), -20.0f * channel, 1e-5f);
+        EXPECT_NEAR(m_rock->GetHeight(), 50.0f - 400.0f * channel * channel, 1e-4f);
+        EXPECT_NEAR(m_rock->GetPosition().z, m_rock->GetGround() + m_rock->GetHeight(), 1e-4f);
+        EXPECT_FALSE(m_rock->HasLanded());
+
+        m_rock->SetHeight(-0.01f);
+        m_rock->SetVelocity(-3.0f);
+        m_rock->SetPosition(coreVector3(0.0f, 0.0f, m_rock->GetGround() - 0.01f));
+        Move();
+        EXPECT_TRUE(m_rock->HasLanded());
+        EXPECT_FLOAT_EQ(m_rock->GetVelocity(), 1.5f);
+        EXPECT_NEAR(m_rock->GetHeight(), -0.01f + 1.5f * 20.0f * channel, 1e-4f);
+    }
 }

@@ -1,0 +1,278 @@
+// Tests of the application object in its own loop, driven by a script of keys, clicks and
+// touches: a game started with C held or with a touch near a corner runs in the special mode and
+// the next one without is normal; after every game the floor comes back flat in the next
+// palette; while paused the online client still works; a new track plays at half the music
+// volume while paused and on the results page.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include <AL/al.h>
+#include <SDL2/SDL_events.h>
+#include <SDL2/SDL_timer.h>
+
+#include "engine/audio/coreMusicPlayer.h"
+#include "engine/foundation/Core.h"
+#include "engine/foundation/CoreSystem.h"
+#include "engine/foundation/coreConfig.h"
+#include "engine/graphics/CoreGraphics.h"
+#include "game/Globals.h"
+#include "game/cBackground.h"
+#include "game/cGame.h"
+#include "game/cMenu.h"
+#include "game/cOnline.h"
+#include "tests/game/cAppTestSupport.h"
+#include "tests/game/cTestEvents.h"
+
+namespace
+{
+constexpr float FRAME_TIME = 1.0f / 60.0f;
+
+void Push(SDL_Event event)
+{
+    SDL_PushEvent(&event);
+}
+// Finger 0 at a place given as SDL gives it: 0 to 1 across the window, y down.
+SDL_Event Finger(bool down, float x, float y)
+{
+    SDL_Event event = {};
+    event.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+    event.tfinger.fingerId = 0;
+    event.tfinger.x = x;
+    event.tfinger.y = y;
+    return event;
+}
+
+// The gain of the current track's source; -1 without one.
+float TrackGain()
+{
+    float gain = -1.0f;
+    const unsigned source = g_pMusicPlayer->GetCurrentMusic()->GetSource();
+    if (source) alGetSourcef(source, AL_GAIN, &gain);
+    return gain;
+}
+
+// A script of steps, one called per frame until it reports it is done; each step has a limit of
+// frames, after which the run ends as failed.
+class cScript final
+{
+public:
+    using Step = std::function<bool()>;
+
+    void Add(const std::string& what, Step step, int limit = 600) { m_steps.push_back({what, std::move(step), limit}); }
+    void Do(const std::string& what, const std::function<void()>& action)
+    {
+        Add(what, [action]
+            {
+            action();
+            return true; });
+    }
+    void Wait(int frames)
+    {
+        auto left = std::make_shared<int>(frames);
+        Add(
+            "wait", [left]
+            { return --*left <= 0; },
+            frames + 1);
+    }
+    // Waits on something that takes real time (a transfer, a track playing out).
+    void WaitReal(const std::string& what, const std::function<bool()>& condition)
+    {
+        Add(
+            what, [condition]
+            {
+            if (condition()) return true;
+            SDL_Delay(2u);
+            return false; },
+            5000);
+    }
+
+    // The frame time source.
+    float Next()
+    {
+        if (m_steps.empty()) return FRAME_TIME;
+        sStep& step = m_steps.front();
+        if (step.step())
+        {
+            m_steps.pop_front();
+            m_frames = 0;
+        }
+        else if (++m_frames > step.limit)
+        {
+            m_failure = "timed out at: " + step.what;
+            m_steps.clear();
+        }
+        if (m_steps.empty())
+        {
+            SDL_Event quit = {};
+            quit.type = SDL_QUIT;
+            Push(quit);
+        }
+        return FRAME_TIME;
+    }
+    bool Finished() const { return m_steps.empty() && m_failure.empty(); }
+    const std::string& GetFailure() const { return m_failure; }
+
+private:
+    struct sStep
+    {
+        std::string what;
+        Step step;
+        int limit;
+    };
+    std::deque<sStep> m_steps;
+    int m_frames = 0;
+    std::string m_failure;
+};
+
+bool OnTitle()
+{
+    return g_pMenu->GetCurSurface() == MENU_TITLE && !g_pMenu->GetTransition().IsRunning();
+}
+
+// Starts a game from the title with START, with C held or a finger down (or neither) since two
+// frames before the click.
+void StartGame(cScript& script, bool keyC, const SDL_Event* finger, bool special)
+{
+    script.Add("the title", OnTitle);
+    script.Do("hold", [keyC, finger]
+              {
+        if (keyC) Push(KeyEvent(SDL_SCANCODE_C, true));
+        if (finger) Push(*finger); });
+    script.Wait(2);
+    script.Do("point at START", []
+              { Push(MouseMotionAt(g_pMenu->m_start)); });
+    script.Wait(1);
+    script.Do("click START", []
+              { Push(MouseButtonEvent(true)); });
+    script.Add(
+        "a game", []
+        { return g_pGame != nullptr; },
+        5);
+    script.Do("check the mode", [special]
+              {
+        EXPECT_EQ(g_pGame->IsSpecial(), special);
+        EXPECT_EQ(g_bUpsideDown, special);
+        EXPECT_EQ(Core::Graphics->GetCamOrientation(), coreVector3(0.0f, 0.0f, special ? -1.0f : 1.0f)) << "the camera";
+        Push(MouseButtonEvent(false));
+        Push(KeyEvent(SDL_SCANCODE_C, false));
+        Push(Finger(false, 0.5f, 0.5f)); });
+    script.Wait(80); // past the fade into the game
+}
+
+// A special game lost: the application ends it, then the floor is flat again in the next
+// palette, whose first colour is given.
+void LoseSpecialGame(cScript& script, const coreVector3& firstColor, float mirror)
+{
+    script.Do("a hole row, then the rock out", []
+              {
+        const bool holes[8] = {true, true, true, true, true, true, true, true};
+        g_pBackground->UpdateRow(30, holes);
+        g_pGame->GetRock().SetPosition(coreVector3(0.0f, 0.0f, -200.0f)); });
+    script.Add(
+        "the game ends", []
+        { return g_pGame == nullptr; },
+        5);
+    script.Do("the floor after the game", [firstColor, mirror]
+              {
+        const coreVector3& color = g_pBackground->GetPaletteColor(0);
+        EXPECT_NEAR(color.x, firstColor.x, 2e-3f);
+        EXPECT_NEAR(color.y, firstColor.y, 2e-3f);
+        EXPECT_NEAR(color.z, firstColor.z, 2e-3f);
+        EXPECT_EQ(g_pBackground->GetMirror(), mirror);
+        int holes = 0;
+        for (int i = 0; i < 2048; ++i) holes += g_pBackground->GetHeightTable()[i] != 0.0f ? 1 : 0;
+        EXPECT_EQ(holes, 0) << "a fresh flat floor";
+        EXPECT_EQ(g_fTargetSpeed, 1.0f);
+        EXPECT_EQ(g_fCurrentSpeed, 1.0f);
+        EXPECT_FALSE(g_bUpsideDown); });
+    script.Wait(1);
+    script.Do("the camera", []
+              { EXPECT_EQ(Core::Graphics->GetCamOrientation(), coreVector3(0.0f, 0.0f, 1.0f)); });
+}
+
+// Waits for the next track and checks it plays at the music volume times the factor.
+void ExpectNextTrackGain(cScript& script, const std::string& what, float factor)
+{
+    auto position = std::make_shared<std::uint32_t>(0u);
+    script.Do("the track now", [position]
+              { *position = g_pMusicPlayer->GetPosition(); });
+    script.WaitReal("the next track " + what, [position]
+                    { return g_pMusicPlayer->GetPosition() != *position && g_pMusicPlayer->GetCurrentMusic()->GetSource() != 0u; });
+    script.Do("its gain " + what, [what, factor]
+              {
+        const float volume = Core::Config->GetFloat("Audio", "MusicVolume", -1.0f);
+        EXPECT_NEAR(volume, 0.49f, 1e-6f);
+        EXPECT_NEAR(TrackGain(), volume * factor, 1e-6f) << what; });
+}
+}
+
+TEST(CoreAppTest, ModesFloorClientAndMusicAroundGames)
+{
+    // Short tracks, so that they change within the run.
+    cAppRun app(3u, {"tone_440.ogg", "sequence.ogg", "tone_660.ogg"});
+    cScript script;
+    script.Wait(2);
+    script.Do("skip the intro", []
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, true)); });
+    script.Wait(1);
+    script.Do("", []
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, false)); });
+
+    // C held: special; the first game's end turns the floor to the hue-shifted palette.
+    StartGame(script, true, nullptr, true);
+    LoseSpecialGame(script, coreVector3(0.372f, 0.443f, 0.95f), -1.0f);
+    // A touch within a tenth of the window of a corner: special; then the grey palette.
+    const SDL_Event corner = Finger(true, 0.97f, 0.03f);
+    StartGame(script, false, &corner, true);
+    LoseSpecialGame(script, coreVector3(0.8272f, 0.8272f, 0.8272f), 1.0f);
+    // A touch near the right edge but not near a corner: normal.
+    const SDL_Event edge = Finger(true, 0.97f, 0.5f);
+    StartGame(script, false, &edge, false);
+
+    // Paused, the game stands still and the client still logs in.
+    auto gameTime = std::make_shared<float>(0.0f);
+    script.Do("pause", []
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, true)); });
+    script.Wait(1);
+    script.Do("paused", [gameTime]
+              {
+        Push(KeyEvent(SDL_SCANCODE_ESCAPE, false));
+        ASSERT_TRUE(g_bPause);
+        *gameTime = g_pGame->GetTime();
+        EXPECT_EQ(g_pOnline->GetAPI()->SendLogin(true, "Rock Star", "token-1", false, nullptr), GJ_OK); });
+    script.WaitReal("the login while paused", []
+                    { return g_pOnline->GetAPI()->IsConnected(); });
+    script.Do("still paused", [gameTime]
+              {
+        EXPECT_TRUE(g_bPause);
+        EXPECT_EQ(g_pGame->GetTime(), *gameTime);
+        EXPECT_EQ(Core::System->GetTimeSpeed(0), 0.0f);
+        EXPECT_EQ(Core::System->GetTimeSpeed(1), 0.0f); });
+    ExpectNextTrackGain(script, "while paused", 0.5f);
+
+    // Resumed, then lost: the results page.
+    script.Do("resume", []
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, true)); });
+    script.Wait(1);
+    script.Do("the rock out", []
+              {
+        Push(KeyEvent(SDL_SCANCODE_ESCAPE, false));
+        EXPECT_FALSE(g_bPause);
+        g_pGame->GetRock().SetPosition(coreVector3(0.0f, 0.0f, -200.0f)); });
+    script.Add(
+        "the results page", []
+        { return g_pMenu->GetCurSurface() == MENU_RESULTS; },
+        5);
+    ExpectNextTrackGain(script, "on the results page", 0.5f);
+
+    const int exitCode = app.Run([&script]
+                                 { return script.Next(); },
+                                 [](const sSoundPlay&) {});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(script.Finished()) << script.GetFailure();
+}
