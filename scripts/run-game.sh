@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built game in its folder (the first argument). Without a display it runs under a
-# virtual X server of its own, kept apart from the terminal's signals: Ctrl+C or a TERM goes to
-# the game alone, which shuts down and saves as on any other quit, and the server ends after it.
+# virtual X server of its own, kept apart from the terminal's signals: Ctrl+C, a TERM or the
+# terminal's hang-up (HUP, the terminal closed) goes to the game alone, which shuts down and saves
+# as on any other quit, and the server ends after it.
 set -euo pipefail
 
 folder="${1:?usage: run-game.sh GAME_FOLDER}"
@@ -32,9 +33,11 @@ forward() {
 }
 trap 'forward INT' INT
 trap 'forward TERM' TERM
+trap 'forward HUP' HUP
 
 signal_status() {
     case "$1" in
+        HUP) echo 129 ;;
         INT) echo 130 ;;
         *) echo 143 ;;
     esac

@@ -4,6 +4,7 @@
 // use the ones made before it; shut-down destroys them in the reverse dependency order.
 #include "engine/foundation/Core.h"
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "engine/foundation/coreResourceManager.h"
 #include "engine/foundation/coreUtility.h"
 #include "engine/graphics/CoreGraphics.h"
+#include "engine/graphics/coreProgram.h"
 #include "engine/objects/coreObjectManager.h"
 
 namespace
@@ -33,9 +35,17 @@ void Destroy(T*& singleton)
 
 void Core::Init()
 {
+    coreProgram::ResetLinkCounts();
     Log = new coreLog("logfile.html");
     Log->Header("Utilities");
     Config = new coreConfig("config.ini");
+    if (!Log->IsWritable())
+    {
+        // Every warning goes to the log, so without it the player learns from nothing else that
+        // this run leaves nothing behind.
+        std::fprintf(stderr, "Log (%s) could not be written (%s)%s\n", Log->GetPath().c_str(), Log->GetFailure().c_str(),
+                     Config->CanSave() ? "" : ": settings and records are not saved");
+    }
 
     const std::uint32_t seed = s_randomSeed ? *s_randomSeed : (CORE_BUILD_OPTION(_CORE_DEBUG_) ? 0u : static_cast<std::uint32_t>(std::time(nullptr)));
     Rand = new coreRand(2048u, seed);
@@ -59,7 +69,10 @@ void Core::Init()
     application->Init();
     Application = application;
 
+    // Every program the start asked for has been linked or has failed by now (on either thread).
+    // Without a single one nothing but a black window would be shown.
     ResourceManager->UpdateResources();
+    if (coreProgram::GetFailedLinks() && !coreProgram::GetLinks()) Log->Error("No shader program could be linked, so nothing can be drawn");
     Log->Header("Application Run");
 }
 

@@ -221,7 +221,7 @@ void CoreInput::ClearButtons()
 
 void CoreInput::SetCursorImage(const char* path)
 {
-    SDL_Surface* image = CoreSystem::DecodeImage(path);
+    SDL_Surface* image = CoreSystem::DecodeImage(path, "Cursor");
     if (!image) return;
 
     SDL_Cursor* cursor = SDL_CreateColorCursor(image, 0, 0);

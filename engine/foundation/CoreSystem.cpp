@@ -105,6 +105,11 @@ CoreSystem::CoreSystem()
         Core::Log->Error("SDL could not be initialized (SDL: %s)", SDL_GetError());
     Core::Log->Info("SDL initialized (%d.%d.%d %s)", version.major, version.minor, version.patch, SDL_GetRevision());
 
+    // SDL turns INT and TERM into a quit; a hang-up of the terminal is one too. A lost display
+    // would end the process from inside the display library.
+    coreUtility::CatchHangUp();
+    coreUtility::SetDisplayLostHandler(LoseDisplay);
+
     const int cores = SDL_GetCPUCount();
     m_numCores = static_cast<std::uint8_t>(cores < 1 ? 1 : (cores > 255 ? 255 : cores));
 
@@ -193,6 +198,8 @@ CoreSystem::~CoreSystem()
     IMG_Quit();
     TTF_Quit();
     SDL_Quit();
+    // Only now: closing the display may be what finds it lost.
+    coreUtility::SetDisplayLostHandler(nullptr);
     Core::Log->Info("System Interface shut down");
 }
 
@@ -228,9 +235,20 @@ void CoreSystem::LogPlatform()
     Core::Log->ListEnd();
 }
 
+void CoreSystem::LoseDisplay(const char* display)
+{
+    // The display library would end the process with exit(), whose static destructors then run
+    // beside the engine's threads. The settings are saved instead, and the process ends at once
+    // without a message box, which has no display to be shown on.
+    if (Core::Config) Core::Config->Save();
+    Core::Log->SetMessageBox(false);
+    Core::Log->Error("Connection to the display (%s) was lost", display);
+}
+
 bool CoreSystem::UpdateEvents()
 {
     m_windowChanged = false;
+    if (coreUtility::TakeHangUp()) m_quit = true;
 
     SDL_Event event;
     while (SDL_PollEvent(&event))
@@ -333,11 +351,16 @@ void CoreSystem::HoldFrameRate()
     if (rest > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
 }
 
-SDL_Surface* CoreSystem::DecodeImage(const char* path)
+SDL_Surface* CoreSystem::DecodeImage(const char* path, const char* kind)
 {
     coreFile* file = Core::ResourceManager->RetrieveFile(path);
     file->LoadData();
-    if (!file->GetData()) return nullptr;
+    if (!file->GetData())
+    {
+        // A missing or unreadable file has its warning from the file already; an empty one not.
+        if (file->IsEmpty()) Core::Log->Warning("%s (%s) could not be loaded", kind, path);
+        return nullptr;
+    }
 
     SDL_Surface* image = coreDecodeImage(file->GetData(), file->GetSize(), coreUtility::FileExtension(path));
     file->ReleaseData();
@@ -346,7 +369,7 @@ SDL_Surface* CoreSystem::DecodeImage(const char* path)
 
 void CoreSystem::SetWindowIcon(const char* path)
 {
-    SDL_Surface* icon = DecodeImage(path);
+    SDL_Surface* icon = DecodeImage(path, "Icon");
     if (!icon) return;
 
     SDL_SetWindowIcon(m_window, icon);

@@ -37,8 +37,9 @@ public:
     int GetHeldFrameRate() const { return m_heldRate; }
     void SetWindowIcon(const char* path);
     // An image file found through the resource manager, decoded with its extension as the type
-    // hint; none when it has no data or cannot be decoded. The caller frees the surface.
-    static SDL_Surface* DecodeImage(const char* path);
+    // hint; none when it has no data or cannot be decoded. An empty file is warned about, naming
+    // the kind of image ("Icon", "Cursor"). The caller frees the surface.
+    static SDL_Surface* DecodeImage(const char* path, const char* kind);
     void Quit() { m_quit = true; }
 
     SDL_Window* GetWindow() const { return m_window; }
@@ -67,6 +68,8 @@ public:
 
 private:
     void LogPlatform();
+    // Saves the settings and ends the process; runs on whichever thread found the display gone.
+    static void LoseDisplay(const char* display);
 
     SDL_Window* m_window;
     coreVector2 m_resolution;

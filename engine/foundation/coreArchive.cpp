@@ -48,7 +48,7 @@ coreArchive::coreArchive(const char* path)
 {
     m_files.reserve(8u);
 
-    SDL_RWops* stream = SDL_RWFromFile(m_path.c_str(), "rb");
+    SDL_RWops* stream = coreUtility::OpenRegularFile(m_path.c_str());
     if (!stream)
     {
         Core::Log->Warning("Archive (%s) could not be opened (SDL: %s)", m_path.c_str(), SDL_GetError());

@@ -48,6 +48,36 @@ bool IsSecret(const char* section, const char* key)
     return strcasecmp(section, "Game") == 0 && strcasecmp(key, "Token") == 0;
 }
 
+// The line (from 1) of the first text that the document would pass over, or 0 when it reads
+// every line. Its parser ends at a NUL byte (a file saved as UTF-16 is full of them) and skips
+// lines that are no comment, no section and no key with "=", so the settings there would be lost
+// at the next save.
+std::size_t FindUnreadLine(const char* data, std::size_t size)
+{
+    std::size_t start = (size >= 3u && std::memcmp(data, "\xEF\xBB\xBF", 3u) == 0) ? 3u : 0u;
+    for (std::size_t line = 1u;; ++line)
+    {
+        std::size_t end = start;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+        {
+            if (data[end] == '\0') return line;
+            ++end;
+        }
+
+        std::size_t first = start;
+        while (first < end && (data[first] == ' ' || data[first] == '\t')) ++first;
+        if (first < end && data[first] != ';' && data[first] != '#')
+        {
+            const char* text = data + first;
+            const std::size_t length = end - first;
+            if (text[0] == '[' ? !std::memchr(text, ']', length) : (text[0] == '=' || !std::memchr(text, '=', length))) return line;
+        }
+
+        if (end >= size) return 0u;
+        start = (data[end] == '\r' && end + 1u < size && data[end + 1u] == '\n') ? end + 2u : end + 1u;
+    }
+}
+
 // Sends each piece of the document's output to the file being written.
 class DocumentWriter final : public CSimpleIniA::OutputWriter
 {
@@ -74,6 +104,7 @@ coreConfig::coreConfig(const char* path)
 , m_document(std::make_unique<Document>())
 , m_keepFile(false)
 {
+    coreFileWriter::RemoveLeftovers(m_path);
     Load();
     LogValues();
 }
@@ -85,17 +116,22 @@ coreConfig::~coreConfig()
 
 coreStatus coreConfig::Load()
 {
-    SDL_RWops* file = SDL_RWFromFile(m_path.c_str(), "rb");
+    // Only a regular file: opening or reading a FIFO or a device could wait for ever.
+    SDL_RWops* file = coreUtility::OpenRegularFile(m_path.c_str());
     if (!file)
     {
         // A missing file is created at shut-down; one that exists but cannot be opened is kept.
         std::error_code error;
         m_keepFile = std::filesystem::exists(m_path, error);
-        Core::Log->Warning("Configuration (%s) could not be loaded", m_path.c_str());
+        if (m_keepFile)
+            Core::Log->Warning("Configuration (%s) could not be loaded; the file is kept as it is and not saved", m_path.c_str());
+        else
+            Core::Log->Warning("Configuration (%s) could not be loaded", m_path.c_str());
         return CORE_FAILED_FILE;
     }
 
     bool success = false;
+    std::size_t unreadLine = 0u;
     const Sint64 size = SDL_RWsize(file);
     if (size == 0)
     {
@@ -106,8 +142,11 @@ coreStatus coreConfig::Load()
         std::vector<char> data(static_cast<std::size_t>(size) + 1u, '\0');
         if (SDL_RWread(file, data.data(), 1u, static_cast<std::size_t>(size)) == static_cast<std::size_t>(size))
         {
+            // A file the document would read only in part is damaged: loading the rest and saving
+            // it at shut-down would write defaults over the settings it did not read.
+            unreadLine = FindUnreadLine(data.data(), static_cast<std::size_t>(size));
             const std::lock_guard lock(m_lock);
-            success = m_document->LoadData(data.data(), static_cast<std::size_t>(size)) >= 0;
+            success = !unreadLine && m_document->LoadData(data.data(), static_cast<std::size_t>(size)) >= 0;
         }
     }
     SDL_RWclose(file);
@@ -116,8 +155,11 @@ coreStatus coreConfig::Load()
     {
         // The file is there but unreadable: saving defaults over it would lose the user's settings.
         m_keepFile = true;
-        Core::Log->Warning("Configuration (%s) could not be loaded", m_path.c_str());
-        return CORE_FAILED_FILE;
+        if (unreadLine)
+            Core::Log->Warning("Configuration (%s) could not be loaded: line %zu is damaged; the file is kept as it is and not saved", m_path.c_str(), unreadLine);
+        else
+            Core::Log->Warning("Configuration (%s) could not be loaded; the file is kept as it is and not saved", m_path.c_str());
+        return unreadLine ? CORE_BAD_DATA : CORE_FAILED_FILE;
     }
 
     m_keepFile = false;
@@ -129,12 +171,13 @@ coreStatus coreConfig::Save()
 {
     if (m_keepFile)
     {
-        Core::Log->Warning("Configuration (%s) was not saved, since it could not be read", m_path.c_str());
+        // The warning came with the load.
+        Core::Log->Info("Configuration (%s) was not saved, since it could not be read", m_path.c_str());
         return CORE_FAILED_FILE;
     }
 
     // The new text goes to a temporary file beside the old one, which is replaced only when
-    // every write has succeeded.
+    // every write has succeeded. A read-only file is kept: its changes are lost.
     coreFileWriter file(m_path);
     SI_Error result = SI_FAIL;
     if (file.IsOpen())
@@ -151,6 +194,13 @@ coreStatus coreConfig::Save()
 
     Core::Log->Info("Configuration (%s) saved", m_path.c_str());
     return CORE_OK;
+}
+
+bool coreConfig::CanSave() const
+{
+    if (m_keepFile) return false;
+    const coreFileWriter probe(m_path);
+    return probe.IsOpen();
 }
 
 void coreConfig::LogValues()

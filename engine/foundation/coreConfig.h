@@ -16,8 +16,15 @@ public:
     coreConfig(const coreConfig&) = delete;
     coreConfig& operator=(const coreConfig&) = delete;
 
+    // A file that exists but is not read whole (it cannot be opened, is no regular file, or holds
+    // a line the document would pass over) is damaged: it is kept as it is, and no save writes
+    // over the settings it holds. Load then gives CORE_FAILED_FILE, or CORE_BAD_DATA for a line.
     coreStatus Load();
+    // A read-only file is kept too: its changes are lost, with a warning.
     coreStatus Save();
+    // True when a save could write the file now (it is not kept, and a temporary file can be
+    // made beside it).
+    bool CanSave() const;
 
     // Getters may write the default back, so none is const. Every access takes the document
     // lock, so the resource thread may read settings while the main thread uses them.
@@ -59,6 +66,6 @@ private:
     std::unique_ptr<Document> m_document;   // Guarded by m_lock.
     std::mutex m_lock;
 
-    // The file exists but could not be read: it is kept as it is at shut-down.
+    // The file exists but could not be read whole: it is kept as it is at shut-down.
     bool m_keepFile;
 };

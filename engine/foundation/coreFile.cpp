@@ -10,6 +10,7 @@
 #include "engine/foundation/coreArchive.h"
 #include "engine/foundation/coreFileWriter.h"
 #include "engine/foundation/coreLog.h"
+#include "engine/foundation/coreUtility.h"
 
 coreFile::coreFile(const char* path)
 : m_path(path ? path : "")
@@ -19,7 +20,7 @@ coreFile::coreFile(const char* path)
 {
     if (m_path.empty()) return;
 
-    SDL_RWops* file = SDL_RWFromFile(m_path.c_str(), "rb");
+    SDL_RWops* file = coreUtility::OpenRegularFile(m_path.c_str());
     if (!file)
     {
         Core::Log->Warning("File (%s) could not be opened (SDL: %s)", m_path.c_str(), SDL_GetError());
@@ -60,7 +61,7 @@ coreStatus coreFile::LoadData()
 {
     if (m_data || !m_size || m_position == CORE_FILE_MEMORY) return CORE_BAD_STATE;
 
-    SDL_RWops* file = SDL_RWFromFile(m_archive ? m_archive->GetPath().c_str() : m_path.c_str(), "rb");
+    SDL_RWops* file = coreUtility::OpenRegularFile(m_archive ? m_archive->GetPath().c_str() : m_path.c_str());
     if (!file) return CORE_FAILED_FILE;
 
     if (m_archive && SDL_RWseek(file, m_position, RW_SEEK_SET) != static_cast<Sint64>(m_position))
@@ -97,6 +98,12 @@ coreStatus coreFile::Save(const char* path)
     m_path = path;
     if (!m_archive) m_position = CORE_FILE_DISK;
     return CORE_OK;
+}
+
+bool coreFile::IsEmpty() const
+{
+    if (m_size != 0u) return false;
+    return m_position == CORE_FILE_MEMORY || m_archive || coreUtility::FileExists(m_path.c_str());
 }
 
 std::unique_ptr<std::uint8_t[]> coreFile::MoveData()

@@ -37,6 +37,10 @@ public:
         if (m_position != CORE_FILE_MEMORY) m_data.reset();
     }
 
+    // True for a file that is there but holds no bytes. Nothing reports that by itself (a file
+    // that cannot be opened has its warning from the constructor), so its loader warns.
+    bool IsEmpty() const;
+
     const std::string& GetPath() const { return m_path; }
     const std::uint8_t* GetData() const { return m_data.get(); }
     std::uint32_t GetSize() const { return m_size; }

@@ -39,16 +39,35 @@ std::string FolderOf(const std::string& path)
     const std::string folder = std::filesystem::path(path).parent_path().string();
     return folder.empty() ? "." : folder;
 }
+
+// Temporary files are named after the file they replace: this prefix, then "-" and digits
+// (earlier versions used the prefix alone).
+std::string TemporaryPrefix(const std::string& target)
+{
+    return target + ".tmp";
+}
+
+bool IsTemporaryName(const std::string& name, const std::string& prefix)
+{
+    if (name.compare(0u, prefix.size(), prefix) != 0) return false;
+    if (name.size() == prefix.size()) return true;
+    if (name[prefix.size()] != '-' || name.size() == prefix.size() + 1u) return false;
+    return name.find_first_not_of("0123456789-", prefix.size()) == std::string::npos;
+}
 }
 
 coreFileWriter::coreFileWriter(const std::string& path)
     : m_path(ResolveLinks(path))
-    , m_temporary(m_path + ".tmp")
-    , m_file(std::fopen(m_temporary.c_str(), "wb"))
+    , m_file(nullptr)
     , m_failed(false)
 {
-    // Callers report SDL's error text, so the reason goes there.
-    if (!m_file) SDL_SetError("Couldn't open %s: %s", m_temporary.c_str(), std::strerror(errno));
+    // Replacing a file needs only its folder, so a read-only file has to be kept here.
+    if (coreUtility::IsReadOnly(m_path.c_str()))
+    {
+        SDL_SetError("Couldn't write %s: the file is read-only", m_path.c_str());
+        return;
+    }
+    m_file = coreUtility::CreateTemporaryFile(TemporaryPrefix(m_path).c_str(), &m_temporary);
 }
 
 coreFileWriter::~coreFileWriter()
@@ -75,14 +94,17 @@ bool coreFileWriter::Commit()
     {
         SDL_SetError("Couldn't write %s: %s", m_temporary.c_str(), std::strerror(error));
         std::remove(m_temporary.c_str());
+        m_temporary.clear();
         return false;
     }
     if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
     {
         SDL_SetError("Couldn't rename %s to %s: %s", m_temporary.c_str(), m_path.c_str(), std::strerror(errno));
         std::remove(m_temporary.c_str());
+        m_temporary.clear();
         return false;
     }
+    m_temporary.clear();
 
     // The file is in place with its data on the disk; a folder that cannot be flushed (some
     // file systems refuse it) only leaves the rename to the system's own timing.
@@ -96,4 +118,22 @@ void coreFileWriter::Discard()
     std::fclose(m_file);
     m_file = nullptr;
     std::remove(m_temporary.c_str());
+    m_temporary.clear();
+}
+
+void coreFileWriter::RemoveLeftovers(const std::string& path)
+{
+    const std::string target = ResolveLinks(path);
+    const std::string folder = FolderOf(target);
+    const std::string prefix = std::filesystem::path(TemporaryPrefix(target)).filename().string();
+
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+    {
+        if (!IsTemporaryName(entry->path().filename().string(), prefix)) continue;
+        // A link goes, not what it names; a folder of that name is nobody's leftover.
+        std::error_code kind;
+        const std::filesystem::file_type type = entry->symlink_status(kind).type();
+        if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink) std::filesystem::remove(entry->path(), kind);
+    }
 }

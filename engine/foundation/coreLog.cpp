@@ -5,6 +5,7 @@
 // the lock, in the caller's own print ring.
 #include "engine/foundation/coreLog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,14 +72,19 @@ bool AppendRaw(char* output, std::size_t& length, const char* text)
 }
 
 coreLog::coreLog(const char* path)
-: m_path(path)
-, m_level(CORE_LOG_ALL)
-, m_mainThreadID(SDL_ThreadID())
-, m_lock(0)
-, m_listOpen(false)
+    : m_path(path)
+    , m_level(CORE_LOG_ALL)
+    , m_mainThreadID(SDL_ThreadID())
+    , m_lock(0)
+    , m_listOpen(false)
+    , m_messageBox(true)
 {
     std::FILE* file = std::fopen(m_path.c_str(), "w");
-    if (!file) return;
+    if (!file)
+    {
+        m_failure = std::strerror(errno);
+        return;
+    }
 
     for (std::size_t i = 0u; i < std::size(HEAD_LINES); ++i)
     {
@@ -245,7 +251,7 @@ void coreLog::Error(const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
 
-    if (SDL_ThreadID() == m_mainThreadID)
+    if (SDL_ThreadID() == m_mainThreadID && m_messageBox.load())
     {
         if (s_fatalHook) s_fatalHook(text);
         else SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);

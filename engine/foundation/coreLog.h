@@ -57,6 +57,14 @@ public:
     const std::string& GetPath() const { return m_path; }
     bool IsListOpen() const { return m_listOpen.load(); }
 
+    // False when the file could not be created; the reason is the system's error text.
+    bool IsWritable() const { return m_failure.empty(); }
+    const std::string& GetFailure() const { return m_failure; }
+
+    // A fatal error shows its message box only while it can be shown: once the display is lost
+    // the error line is the whole report.
+    void SetMessageBox(bool shown) { m_messageBox.store(shown); }
+
     static void SetFatalHook(coreFatalHook hook) { s_fatalHook = hook; }
 
     // Formats like Print, but escapes "<", ">" and "&" in every text inserted through "%s".
@@ -71,6 +79,8 @@ private:
     unsigned long m_mainThreadID;   // SDL's id of the thread that made the log
     SDL_SpinLock m_lock;
     std::atomic<bool> m_listOpen;
+    std::atomic<bool> m_messageBox;
+    std::string m_failure; // why the file could not be created; empty when it was
 
     static coreFatalHook s_fatalHook;
 };

@@ -9,6 +9,8 @@
 
 #include "engine/foundation/coreStatus.h"
 
+struct SDL_RWops;
+
 #define CORE_STRINGIFY_TEXT(x) #x
 #define CORE_STRINGIFY(x) CORE_STRINGIFY_TEXT(x)
 
@@ -56,14 +58,42 @@ public:
     static const char* ExecutableName();   // points into the ring text of ExecutablePath
     static coreStatus ChangeFolder(const char* path);
     static const char* WorkingFolder();    // ring, ends with "/"; empty when it cannot be read
+    // Starts the desktop's opener with the target as its single argument (never through a shell)
+    // and returns at once: CORE_OK when it started, CORE_FAILED_SYSTEM when it could not. The
+    // opener runs on its own, apart from the terminal's signals, and is reaped when it ends; the
+    // caller never waits for it.
     static coreStatus OpenExternal(const char* target);
+    // True for a regular file that opens for reading; folders, FIFOs and devices are no files.
     static bool FileExists(const char* path);
+    // Opens a regular file for reading through SDL's file I/O; none for anything else (a folder,
+    // a FIFO, a device), whose opening or reading may wait for ever. SDL's error text says why.
+    // The caller closes the stream.
+    static SDL_RWops* OpenRegularFile(const char* path);
+    // True when the file exists and must not be written: the system refuses it, or it has no
+    // write permission at all (which counts for root too, whom the system lets write anyway).
+    static bool IsReadOnly(const char* path);
+    // Creates a new, empty file for writing under a name nobody uses: the prefix followed by a
+    // part of its own ("-" and digits). Whatever exists under a name (a file, a folder, a symbolic
+    // link) is never opened or followed; another name is tried. The name goes to the output;
+    // on failure SDL's error text says why. The caller closes the file.
+    static std::FILE* CreateTemporaryFile(const char* prefix, std::string* name);
     static void MakeFolder(const char* path);
     static coreStatus ListFolder(const char* folder, const char* pattern, std::vector<std::string>* output);
     // Writes the stream's buffer out and waits until its data is on the disk.
     static coreStatus FlushToDisk(std::FILE* file);
     // Waits until the folder's entries (a file just renamed into it) are on the disk.
     static coreStatus FlushFolder(const char* path);
+
+    // From the first call on, a hang-up of the terminal (SIGHUP) is taken as a request to quit
+    // instead of ending the process; TakeHangUp tells once per hang-up. A hang-up that is
+    // ignored at the first call (nohup) stays ignored.
+    static void CatchHangUp();
+    static bool TakeHangUp();
+    // While set, a lost connection to the display server calls the handler (with the display's
+    // name) wherever the connection is used, on any thread; the handler must end the process,
+    // since the display library would otherwise end it from inside its call. Null: the
+    // library's own handling again.
+    static void SetDisplayLostHandler(void (*handler)(const char* display));
 
     // Test seam: while set, OpenExternal hands its target to this function instead of the
     // desktop's opener, so no test ever starts a browser.

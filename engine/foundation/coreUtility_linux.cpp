@@ -1,8 +1,12 @@
 // The Linux versions of the platform calls of coreUtility.
 #include "engine/foundation/coreUtility.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include <SDL2/SDL.h>
 #include <dirent.h>
@@ -15,7 +19,50 @@
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreLog.h"
 
+// Last: its macros (Status, Bool, None) would reach the headers above.
+#include <X11/Xlib.h>
+
 extern char** environ;
+
+namespace
+{
+// Set by the hang-up's signal handler, which may run on any thread.
+std::atomic<bool> s_hangUp(false);
+bool s_hangUpCaught = false;
+
+void OnHangUp(int)
+{
+    s_hangUp.store(true);
+}
+
+std::atomic<void (*)(const char*)> s_displayLost(nullptr);
+std::atomic<bool> s_displayLosing(false);
+
+// Xlib calls this on the thread whose call found the connection gone, and ends the process with
+// exit() when it returns. Several threads may find it at once: the first hands it to the
+// engine, which ends the process; the others wait for that instead of returning.
+int OnDisplayLost(Display* display)
+{
+    if (s_displayLosing.exchange(true))
+    {
+        for (;;) pause();
+    }
+    void (*handler)(const char*) = s_displayLost.load();
+    if (handler) handler(display ? DisplayString(display) : "");
+    return 0;
+}
+
+// Reaps one opener, so the game never waits for it and no finished opener stays behind.
+int ReapProcess(void* data)
+{
+    const pid_t process = static_cast<pid_t>(reinterpret_cast<std::intptr_t>(data));
+    int status = 0;
+    while (waitpid(process, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return 0;
+}
+}
 
 const char* coreUtility::ExecutablePath()
 {
@@ -66,23 +113,133 @@ coreStatus coreUtility::OpenExternalSystem(const char* target)
     std::string argument = target ? target : "";
     char* arguments[] = {program, argument.data(), nullptr};
 
+    // A session of its own: the page stays open when the game's terminal goes or takes Ctrl+C.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t process = 0;
-    if (posix_spawnp(&process, program, nullptr, nullptr, arguments, environ) != 0) return CORE_FAILED_SYSTEM;
+    const int result = posix_spawnp(&process, program, nullptr, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) return CORE_FAILED_SYSTEM;
 
-    int status = 0;
-    while (waitpid(process, &status, 0) < 0)
-    {
-        if (errno != EINTR) return CORE_FAILED_SYSTEM;
-    }
-    return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? CORE_OK : CORE_FAILED_SYSTEM;
+    // The opener may run as long as the browser it starts. Without a thread to reap it, it stays
+    // a finished entry in the process table until the game ends, which costs nothing else.
+    SDL_Thread* reaper = SDL_CreateThread(ReapProcess, "opener_reaper", reinterpret_cast<void*>(static_cast<std::intptr_t>(process)));
+    if (reaper) SDL_DetachThread(reaper);
+    return CORE_OK;
 }
 
 bool coreUtility::FileExists(const char* path)
 {
-    SDL_RWops* file = SDL_RWFromFile(path, "r");
+    SDL_RWops* file = OpenRegularFile(path);
     if (!file) return false;
     SDL_RWclose(file);
     return true;
+}
+
+SDL_RWops* coreUtility::OpenRegularFile(const char* path)
+{
+    if (!path)
+    {
+        SDL_SetError("No file given");
+        return nullptr;
+    }
+
+    // Without O_NONBLOCK opening a FIFO waits for a writer; with it the call returns at once, and
+    // the kind of file is known before anything is read.
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0)
+    {
+        SDL_SetError("Couldn't open %s: %s", path, std::strerror(errno));
+        return nullptr;
+    }
+    struct stat info = {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        SDL_SetError("Couldn't open %s: not a regular file", path);
+        close(descriptor);
+        return nullptr;
+    }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+
+    std::FILE* file = fdopen(descriptor, "rb");
+    if (!file)
+    {
+        SDL_SetError("Couldn't open %s: %s", path, std::strerror(errno));
+        close(descriptor);
+        return nullptr;
+    }
+    SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
+    if (!stream) std::fclose(file);
+    return stream;
+}
+
+bool coreUtility::IsReadOnly(const char* path)
+{
+    struct stat info = {};
+    if (stat(path, &info) != 0) return false;
+    // The system lets root write any file; one without a single write permission was made
+    // read-only on purpose, and that holds for root too.
+    if (!(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return true;
+    return access(path, W_OK) != 0 && errno != ENOENT;
+}
+
+std::FILE* coreUtility::CreateTemporaryFile(const char* prefix, std::string* name)
+{
+    // The process number keeps two running games apart, the count two files of one game.
+    static std::atomic<unsigned> s_count(0u);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::string candidate = std::string(prefix) + "-" + std::to_string(getpid()) + "-" + std::to_string(s_count.fetch_add(1u));
+        // With O_EXCL nothing that exists is opened, and a symbolic link is not followed.
+        const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor < 0)
+        {
+            if (errno == EEXIST) continue;
+            SDL_SetError("Couldn't create %s: %s", candidate.c_str(), std::strerror(errno));
+            return nullptr;
+        }
+
+        std::FILE* file = fdopen(descriptor, "wb");
+        if (!file)
+        {
+            SDL_SetError("Couldn't create %s: %s", candidate.c_str(), std::strerror(errno));
+            close(descriptor);
+            unlink(candidate.c_str());
+            return nullptr;
+        }
+        *name = candidate;
+        return file;
+    }
+    SDL_SetError("Couldn't create a file named %s-...: the names are taken", prefix);
+    return nullptr;
+}
+
+void coreUtility::CatchHangUp()
+{
+    if (s_hangUpCaught) return;
+    s_hangUpCaught = true;
+
+    struct sigaction current = {};
+    sigaction(SIGHUP, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) return;
+
+    struct sigaction action = {};
+    action.sa_handler = OnHangUp;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+bool coreUtility::TakeHangUp()
+{
+    return s_hangUp.exchange(false);
+}
+
+void coreUtility::SetDisplayLostHandler(void (*handler)(const char* display))
+{
+    s_displayLost.store(handler);
+    XSetIOErrorHandler(handler ? OnDisplayLost : nullptr);
 }
 
 void coreUtility::CreateSingleFolder(const char* path)

@@ -29,7 +29,12 @@ coreStatus coreFont::Load(coreFile* file)
     if (!file) return CORE_BAD_ARGUMENT;
 
     file->LoadData();
-    if (!file->GetData()) return CORE_FAILED_FILE;
+    if (!file->GetData())
+    {
+        // A missing or unreadable file has its warning from the file already; an empty one not.
+        if (file->IsEmpty()) Core::Log->Warning("Font (%s) could not be loaded", file->GetPath().c_str());
+        return CORE_FAILED_FILE;
+    }
 
     const std::uint32_t size = file->GetSize();
     m_file = std::make_unique<coreFile>(file->GetPath().c_str(), file->MoveData(), size);

@@ -12,6 +12,8 @@
 #include "engine/graphics/coreGL.h"
 
 coreProgram* coreProgram::s_current = nullptr;
+std::atomic<unsigned> coreProgram::s_links(0u);
+std::atomic<unsigned> coreProgram::s_failedLinks(0u);
 
 namespace
 {
@@ -50,6 +52,12 @@ coreProgram::~coreProgram()
 {
     Unload();
     m_shaders.clear();
+}
+
+void coreProgram::ResetLinkCounts()
+{
+    s_links.store(0u);
+    s_failedLinks.store(0u);
 }
 
 int coreProgram::AttachShader(const char* name)
@@ -153,9 +161,11 @@ coreStatus coreProgram::Load(coreFile*)
     glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
     if (!linked)
     {
+        s_failedLinks.fetch_add(1u);
         WriteLog();
         return CORE_BAD_DATA;
     }
+    s_links.fetch_add(1u);
 
     const bool fenced = m_sync.Create();
     if (!fenced) m_status = CORE_PROGRAM_USABLE;

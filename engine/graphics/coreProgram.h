@@ -2,6 +2,7 @@
 // caches of uniform locations and sent values.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,12 @@ public:
     std::uint32_t GetProgram() const { return m_program; }
     std::uint8_t GetStatus() const { return m_status; }
 
+    // Links that succeeded and failed since the last reset, counted on every thread, so the
+    // engine can tell a game that cannot draw anything at all.
+    static void ResetLinkCounts();
+    static unsigned GetLinks() { return s_links.load(); }
+    static unsigned GetFailedLinks() { return s_failedLinks.load(); }
+
 private:
     struct NamedLocation
     {
@@ -83,4 +90,6 @@ private:
 
     // Used on the main thread only.
     static coreProgram* s_current;
+    static std::atomic<unsigned> s_links;
+    static std::atomic<unsigned> s_failedLinks;
 };

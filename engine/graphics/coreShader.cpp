@@ -83,7 +83,12 @@ void coreShader::LoadGlobalCode()
 
     coreFile* file = Core::ResourceManager->RetrieveFile("data/shaders/global.glsl");
     file->LoadData();
-    if (!file->GetData()) return;
+    if (!file->GetData())
+    {
+        // A missing or unreadable file has its warning from the file already; an empty one not.
+        if (file->IsEmpty()) Core::Log->Warning("Shader (%s) could not be loaded", file->GetPath().c_str());
+        return;
+    }
 
     s_globalCode.append(reinterpret_cast<const char*>(file->GetData()), file->GetSize());
     s_globalCode += "\n";
@@ -112,7 +117,11 @@ coreStatus coreShader::Load(coreFile* file)
     if (m_shader) return CORE_BAD_STATE;
     if (!file) return CORE_BAD_ARGUMENT;
     file->LoadData();
-    if (!file->GetData()) return CORE_FAILED_FILE;
+    if (!file->GetData())
+    {
+        if (file->IsEmpty()) Core::Log->Warning("Shader (%s) could not be loaded", file->GetPath().c_str());
+        return CORE_FAILED_FILE;
+    }
 
     const Stage* stage = FindStage(file->GetPath().c_str());
     if (!stage)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Stops the game started by run-game.sh without a display, as Ctrl+C and a TERM from a terminal
-# do: the signal goes to the job's whole process group. The game must shut down as on any quit
-# (exit 0, "Shut Down" in its log, "config.ini" saved), and its virtual X server must end after
-# it. A signal that comes while the server is still starting ends the start the same way.
+# Stops the game started by run-game.sh without a display, as Ctrl+C, a TERM and the hang-up of a
+# closed terminal (HUP) do: the signal goes to the job's whole process group. The game must shut
+# down as on any quit (exit 0, "Shut Down" in its log, "config.ini" saved), and its virtual X
+# server must end after it. A signal that comes while the server is still starting ends the start
+# the same way.
 # Arguments: the launch script and the built game program.
 set -euo pipefail
 
@@ -36,7 +37,7 @@ make_game() {
 start_job() {
     local game="$1"
     env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$(dirname "$game")/tmp" ALSOFT_DRIVERS=null \
-        setsid env --default-signal=INT,TERM bash "$launcher" "$game/bin/linux" \
+        setsid env --default-signal=INT,TERM,HUP bash "$launcher" "$game/bin/linux" \
         >"$(dirname "$game")/output.txt" 2>&1 &
     job=$!
 }
@@ -65,7 +66,7 @@ expect_nothing_left() {
     if [ -n "$(ls -A "$case_folder/tmp")" ]; then fail "$2: temporary files were left"; fi
 }
 
-for signal in INT TERM; do
+for signal in INT TERM HUP; do
     name="$signal while the game runs"
     game="$(make_game "$signal")"
     start_job "$game"
@@ -115,4 +116,4 @@ expect_nothing_left "$(dirname "$game")" "$name"
 job=""
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "run-game.sh passes INT and TERM to the game alone and ends its server after it"
+echo "run-game.sh passes INT, TERM and HUP to the game alone and ends its server after it"

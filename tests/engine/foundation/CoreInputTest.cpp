@@ -315,4 +315,10 @@ TEST(CoreInput, CursorImageFromAFileAndAFileThatDoesNotDecode)
     EXPECT_EQ(engine.GetLog().Lines().substr(linesBefore).find("<span class=\"warning\">"), std::string::npos);
     Core::Input->SetCursorImage((engine / "missing.png").c_str());
     EXPECT_EQ(SDL_GetCursor(), made);
+
+    // An empty file is warned about, as any file without data.
+    coreWriteText(engine / "empty.png", "");
+    Core::Input->SetCursorImage((engine / "empty.png").c_str());
+    EXPECT_EQ(SDL_GetCursor(), made);
+    EXPECT_NE(engine.GetLog().Lines().find("<span class=\"warning\">Cursor <span class=\"data\">&#40;" + engine / "empty.png" + "&#41;</span> could not be loaded</span>"), std::string::npos);
 }

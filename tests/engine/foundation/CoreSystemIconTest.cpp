@@ -61,9 +61,15 @@ TEST(CoreSystem, WindowIconFromAFileAndFilesThatGiveNone)
     const std::vector<unsigned long> expected = {3u, 2u, 0xFF204060u, 0xFF204060u, 0xFF204060u, 0xFF204060u, 0xFF204060u, 0x80FF0000u};
     EXPECT_EQ(WindowIconProperty(Core::System->GetWindow()), expected);
 
-    // A file that does not decode and a missing one keep the icon there is.
+    // A file that does not decode, a missing and an empty one keep the icon there is. The empty
+    // one is warned about like the missing one (whose warning comes from the file).
     coreWriteText(engine / "broken.png", "not an image at all");
+    coreWriteText(engine / "empty.png", "");
     Core::System->SetWindowIcon((engine / "broken.png").c_str());
     Core::System->SetWindowIcon((engine / "missing.png").c_str());
+    Core::System->SetWindowIcon((engine / "empty.png").c_str());
     EXPECT_EQ(WindowIconProperty(Core::System->GetWindow()), expected);
+    EXPECT_NE(engine.GetLog().Lines().find("<span class=\"warning\">Icon <span class=\"data\">&#40;" + engine / "empty.png" + "&#41;</span> could not be loaded</span>"), std::string::npos);
+    EXPECT_NE(engine.GetLog().Lines().find("File <span class=\"data\">&#40;" + engine / "missing.png" + "&#41;</span> could not be opened"), std::string::npos);
+    EXPECT_EQ(engine.GetLog().Lines().find("Icon <span class=\"data\">&#40;" + engine / "missing.png"), std::string::npos);
 }

@@ -19,6 +19,8 @@
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreResourceManager.h"
 #include "engine/graphics/CoreGraphics.h"
+#include "engine/graphics/coreProgram.h"
+#include "engine/graphics/coreShader.h"
 #include "tests/support/coreTestSupport.h"
 
 namespace
@@ -410,4 +412,111 @@ TEST(Core, SimulatedFrameTimesAreNotHeld)
 
     EXPECT_EQ(rate, 0);
     EXPECT_EQ(folder.Log().find("Frame rate held"), std::string::npos);
+}
+
+namespace
+{
+// A vertex and a fragment shader that compile on any context the engine makes, and a program of
+// each pair registered as the game registers its programs; the pointers keep them referenced,
+// so the start's load pass links them.
+std::vector<coreResourcePtr<coreProgram>> g_programs;
+
+void WriteShaders(const std::string& globalCode)
+{
+    std::filesystem::create_directories("data/shaders");
+    coreWriteText("data/shaders/global.glsl", globalCode);
+    coreWriteText("data/shaders/plain.vert", "void main() { gl_Position = vec4(0.0); }\n");
+    coreWriteText("data/shaders/plain.frag", "out vec4 o_color;\nvoid main() { o_color = vec4(1.0); }\n");
+    coreWriteText("data/shaders/broken.frag", "this is no shader {\n");
+}
+
+coreTestApplication WithPrograms(const std::vector<std::pair<const char*, const char*>>& programs)
+{
+    coreTestApplication application;
+    application.init = [programs]
+    {
+        for (const char* shader : {"plain.vert", "plain.frag", "broken.frag"})
+            Core::ResourceManager->Load<coreShader>(shader, false, (std::string("data/shaders/") + shader).c_str());
+        for (const auto& [vertex, fragment] : programs)
+        {
+            const std::string name = std::string(vertex) + "+" + fragment;
+            coreResourceHandle* handle = Core::ResourceManager->Load<coreProgram>(name.c_str(), true, nullptr);
+            coreProgram* program = static_cast<coreProgram*>(handle->resource.get());
+            program->AttachShader(vertex);
+            program->AttachShader(fragment);
+            program->Finish();
+            g_programs.emplace_back(handle);
+        }
+    };
+    application.exit = []
+    { g_programs.clear(); };
+    return application;
+}
+}
+
+// A damaged "data/shaders/global.glsl" fails every shader, so no program links and the game would
+// run in a black window. The start ends with the fatal error instead (exit code -1).
+TEST(CoreDeathTest, StartWithoutAProgramThatLinksEndsWithTheFatalError)
+{
+    coreRunFolder folder;
+    WriteShaders("this is no shader code {\n");
+    EXPECT_EXIT(
+        {
+            coreLog::SetFatalHook(QuietFatal);
+            RunEngine(3, WithPrograms({{"plain.vert", "plain.frag"}, {"plain.vert", "broken.frag"}}));
+        },
+        testing::ExitedWithCode(255), "fatal: No shader program could be linked");
+    EXPECT_NE(folder.Log().find("<span class=\"error\">No shader program could be linked"), std::string::npos);
+    EXPECT_NE(folder.Log().find("could not be compiled"), std::string::npos);
+    EXPECT_EQ(folder.Log().find("Application Run"), std::string::npos);
+}
+
+// One program that links is enough to draw something: the game runs.
+TEST(Core, StartWithOneProgramThatLinksRuns)
+{
+    coreRunFolder folder;
+    WriteShaders("#define CORE_TEST_GLOBAL (1)\n");
+    EXPECT_EQ(RunEngine(3, WithPrograms({{"plain.vert", "broken.frag"}, {"plain.vert", "plain.frag"}})), 0);
+    EXPECT_NE(folder.Log().find("Program <span class=\"data\">&#40;plain.vert:plain.frag"), std::string::npos);
+    EXPECT_NE(folder.Log().find("Shut Down"), std::string::npos);
+}
+
+// Without a log no warning reaches the player: one line on standard error says so, and whether
+// settings and records can be saved. Mode bits do not stop root (CI), so folders stand where the
+// files should be: a folder cannot be opened as the log, and a "config.ini" that is a folder is
+// kept, so nothing can be saved.
+TEST(Core, UnwritableLogIsReportedOnceOnStandardError)
+{
+    const struct
+    {
+        const char* name;
+        bool logBlocked;
+        bool configBlocked;
+        const char* expected;
+    } cases[] = {
+        {"neither log nor settings", true, true, "Log (logfile.html) could not be written (Is a directory): settings and records are not saved\n"},
+        {"no log", true, false, "Log (logfile.html) could not be written (Is a directory)\n"},
+        {"both", false, false, ""},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        coreRunFolder folder;
+        if (row.logBlocked) std::filesystem::create_directory("logfile.html");
+        if (row.configBlocked) std::filesystem::create_directory("config.ini");
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunEngine(1), 0);
+        const std::string output = testing::internal::GetCapturedStderr();
+
+        std::string lines;
+        for (std::size_t start = 0u; start < output.size();)
+        {
+            const std::size_t end = output.find('\n', start);
+            const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end + 1u - start);
+            if (line.rfind("Log (", 0u) == 0u) lines += line;
+            start = end == std::string::npos ? output.size() : end + 1u;
+        }
+        EXPECT_EQ(lines, row.expected) << output;
+    }
 }

@@ -3,11 +3,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/coreArchive.h"
 #include "engine/foundation/coreFile.h"
+#include "tests/engine/foundation/coreSaveTestSupport.h"
 #include "tests/support/coreTestSupport.h"
 
 namespace
@@ -147,8 +149,13 @@ TEST(coreArchive, FailedSaveKeepsMemoryDataAndTheOldArchive)
 
     coreArchive archive(path.c_str());
     ASSERT_EQ(archive.AddFile(MemoryFile("memory", "only here")), CORE_OK);
-    std::filesystem::create_directory(path + ".tmp");
-    EXPECT_EQ(archive.Save(path.c_str()), CORE_FAILED_FILE);
+    // A member larger than the file size limit makes the write fail, as a full disk does.
+    ASSERT_EQ(archive.AddFile(MemoryFile("large", std::string(1u << 16u, 'x'))), CORE_OK);
+    {
+        const coreFileSizeLimit limit(1u << 15u);
+        EXPECT_EQ(archive.Save(path.c_str()), CORE_FAILED_FILE);
+    }
+    EXPECT_EQ(coreTemporaryFiles(log.GetFolder().GetPath(), "kept.cfa"), std::vector<std::string>());
 
     EXPECT_EQ(coreReadBytes(path), TwoFileArchive());
     coreFile* memory = archive.GetFile("memory");
@@ -159,17 +166,26 @@ TEST(coreArchive, FailedSaveKeepsMemoryDataAndTheOldArchive)
 
 TEST(coreArchive, FailedSaveElsewhereKeepsThePathTheFilesReadFrom)
 {
-    // Blocked either way: a folder where the temporary file goes, or where the archive goes.
-    for (const char* blocked : {"other.cfa.tmp", "other.cfa"})
+    // Blocked either way: the write fails (a file size limit, as a full disk), or a folder stands
+    // where the archive goes.
+    for (const bool full : {true, false})
     {
-        SCOPED_TRACE(blocked);
+        SCOPED_TRACE(full ? "full disk" : "folder in the way");
         coreTestLog log;
         const std::string path = log.GetFolder() / "kept.cfa";
         coreWriteBytes(path, TwoFileArchive());
-        std::filesystem::create_directory(log.GetFolder() / blocked);
+        if (!full) std::filesystem::create_directory(log.GetFolder() / "other.cfa");
 
         coreArchive archive(path.c_str());
-        EXPECT_EQ(archive.Save((log.GetFolder() / "other").c_str()), CORE_FAILED_FILE);
+        if (full)
+        {
+            ASSERT_EQ(archive.AddFile(MemoryFile("large", std::string(1u << 16u, 'x'))), CORE_OK);
+        }
+        {
+            std::optional<coreFileSizeLimit> limit;
+            if (full) limit.emplace(1u << 15u);
+            EXPECT_EQ(archive.Save((log.GetFolder() / "other").c_str()), CORE_FAILED_FILE);
+        }
         EXPECT_EQ(archive.GetPath(), path);
         EXPECT_EQ(archive.GetFile("a")->GetData(), nullptr);   // loaded for the save, released again
         EXPECT_EQ(DataOf(archive.GetFile("a")), "AAA");

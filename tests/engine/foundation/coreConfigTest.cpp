@@ -1,19 +1,35 @@
 // Tests of the configuration: value rules, write-back, the saved shape and safe saving.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <SDL2/SDL_thread.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreConfig.h"
+#include "tests/engine/foundation/coreSaveTestSupport.h"
 #include "tests/support/coreTestSupport.h"
 
 namespace
 {
 const std::string SIGNATURE = "\xEF\xBB\xBF";
+
+std::size_t Count(const std::string& text, const std::string& needle)
+{
+    std::size_t count = 0u;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+    return count;
+}
 
 // Loads a file text, runs the accesses, saves and returns the saved text.
 template <typename F>
@@ -207,16 +223,149 @@ TEST(coreConfig, FailedSaveKeepsTheOldFile)
     {
         coreConfig config(path.c_str());
         config.SetInt("System", "Width", 640);
-        // A folder where the temporary file should go makes every write fail.
-        std::filesystem::create_directory(path + ".tmp");
-        EXPECT_EQ(config.Save(), CORE_FAILED_FILE);
+        // A value longer than the file size limit makes the write fail, as a full disk does.
+        const std::string large(1u << 16u, 'x');
+        config.SetString("System", "Large", large.c_str());
+        {
+            const coreFileSizeLimit limit(1u << 15u);
+            EXPECT_EQ(config.Save(), CORE_FAILED_FILE);
+        }
         EXPECT_EQ(coreReadText(path), original);
-        std::filesystem::remove(path + ".tmp");
+        EXPECT_EQ(coreTemporaryFiles(log.GetFolder().GetPath(), "config.ini"), std::vector<std::string>());
+        config.Remove("System", "Large");
         EXPECT_EQ(config.Save(), CORE_OK);
-        std::filesystem::create_directory(path + ".tmp");
     }
     EXPECT_EQ(coreReadText(path), SIGNATURE + "[System]\nWidth = 640\n");
     EXPECT_NE(log.Lines().find("could not be saved"), std::string::npos);
+}
+
+// The system lets root write any file; a file without write permission is read-only for the
+// configuration all the same, so this holds in CI, which runs as root.
+TEST(coreConfig, ReadOnlyFileIsKeptAndItsChangesAreLost)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "config.ini";
+    const std::string original = "[Game]\nScore = 4711\n";
+    coreWriteText(path, original);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    {
+        coreConfig config(path.c_str());
+        EXPECT_EQ(config.GetInt("Game", "Score", 0), 4711);
+        config.SetInt("Game", "Score", 5000);
+        EXPECT_FALSE(config.CanSave());
+    }
+    EXPECT_EQ(coreReadText(path), original);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    EXPECT_EQ(Count(log.Lines(), "Configuration <span class=\"data\">&#40;" + path + "&#41;</span> could not be saved"), 1u);
+    EXPECT_EQ(coreTemporaryFiles(log.GetFolder().GetPath(), "config.ini"), std::vector<std::string>());
+}
+
+// Saves cut short by a kill (or by earlier versions, which used one fixed name) leave temporary
+// files; the next start removes them. A folder or link planted under the old name blocks no save
+// and is not written through.
+TEST(coreConfig, LeftoversOfCutSavesGoAtTheStart)
+{
+    coreTestLog log;
+    const coreTestFolder& folder = log.GetFolder();
+    const std::string path = folder / "config.ini";
+    coreWriteText(path, "[Game]\nScore = 10\n");
+    coreWriteText(folder / "victim", "untouched");
+    coreWriteText(folder / "config.ini.tmp-99999-3", "[Game]\nSco");
+    std::filesystem::create_symlink(folder / "victim", folder / "config.ini.tmp");
+    std::filesystem::create_directory(folder / "config.ini.tmp-1-2");
+    {
+        coreConfig config(path.c_str());
+        EXPECT_EQ(coreTemporaryFiles(folder.GetPath(), "config.ini"), std::vector<std::string>{"config.ini.tmp-1-2"});
+        config.SetInt("Game", "Score", 20);
+        EXPECT_EQ(config.Save(), CORE_OK);
+    }
+    EXPECT_EQ(coreReadText(path), SIGNATURE + "[Game]\nScore = 20\n");
+    EXPECT_EQ(coreReadText(folder / "victim"), "untouched");
+    EXPECT_EQ(coreTemporaryFiles(folder.GetPath(), "config.ini"), std::vector<std::string>{"config.ini.tmp-1-2"});
+}
+
+// The document's parser ends at a NUL byte and passes over lines that are no comment, section or
+// key: loading such a file would lose those settings at the next save. It is kept as it is, with
+// one warning that names the first line not read (line numbers counted by hand). Every other
+// kind of line is read, and such files load and save as before (line 0 below).
+TEST(coreConfig, FileNotReadWholeIsKeptWithOneWarningAndOthersSave)
+{
+    const std::string records = "[Game]\nScore = 4711\nTime = 95\nTrophy = 7\nGuest = Ann\n";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        unsigned line;
+        int score;         // what the file gives for "Game"/"Score"
+        std::string saved; // when the file is read whole
+    } cases[] = {
+        {"NUL byte inside a record", "[Game]\nScore = 47" + std::string(1u, '\0') + "11\nTime = 95\n", 2u, 0, ""},
+        {"NUL byte at the end", records + std::string(1u, '\0'), 6u, 0, ""},
+        {"saved as UTF-16 with its mark", std::string("\xFF\xFE[\0G\0a\0m\0e\0]\0\n\0", 16u), 1u, 0, ""},
+        {"saved as UTF-16 without a mark", std::string("[\0G\0]\0", 6u), 1u, 0, ""},
+        {"random bytes before the records", std::string("\x8F\xE3\x01\x7F\xC0\n", 6u) + records, 1u, 0, ""},
+        {"random bytes with a NUL before the records", std::string("\x13\x00\x91=", 4u) + "\n" + records, 1u, 0, ""},
+        {"line that lost its equals sign", "[Game]\r\nScore = 4711\r\nTime 95\r\nTrophy = 7\r\n", 3u, 0, ""},
+        {"section without its bracket", "; comment\n\n[Game\nScore = 4711\n", 3u, 0, ""},
+        {"key without a name", "[Game]\n  = 4711\n", 2u, 0, ""},
+        {"line of carriage returns", "[Game]\rScore = 1\r\r\r\x01\r", 5u, 0, ""},
+        {"signature, comments, blanks and line ends of both kinds", "\xEF\xBB\xBF; first\r\n\r\n[Game]\r\n  Score = 4711\r\n\t# why\nTime=95", 0u, 4711,
+         SIGNATURE + "; first\n\n\n[Game]\nScore = 1\n\n# why\nTime = 95\n"},
+        {"text after a section's bracket, empty value, blank lines of spaces", "[Game] old\n \t \nGuest =\n", 0u, 0, SIGNATURE + "[Game]\nGuest = \nScore = 1\n"},
+        {"keys before any section", "Name = x\n[Game]\nScore = 4711\n", 0u, 4711, SIGNATURE + "Name = x\n\n\n[Game]\nScore = 1\n"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        coreTestLog log;
+        const std::string path = log.GetFolder() / "config.ini";
+        coreWriteText(path, row.text);
+        {
+            coreConfig config(path.c_str());
+            EXPECT_EQ(config.Load(), row.line ? CORE_BAD_DATA : CORE_OK);
+            EXPECT_EQ(config.GetInt("Game", "Score", 0), row.score);
+            config.SetInt("Game", "Score", 1);
+            EXPECT_EQ(config.CanSave(), !row.line);
+        }
+        if (!row.line)
+        {
+            EXPECT_EQ(coreReadText(path), row.saved);
+            EXPECT_EQ(log.Lines().find("<span class=\"warning\">"), std::string::npos) << log.Lines();
+            continue;
+        }
+        EXPECT_EQ(coreReadText(path), row.text);
+        const std::string warning = "Configuration <span class=\"data\">&#40;" + path + "&#41;</span> could not be loaded: line " + std::to_string(row.line) + " is damaged";
+        // The constructor's load and the test's second one.
+        EXPECT_EQ(Count(log.Lines(), warning), 2u) << log.Lines();
+        EXPECT_EQ(Count(log.Lines(), "<span class=\"warning\">"), 2u);
+        EXPECT_NE(log.Lines().find("was not saved"), std::string::npos);
+    }
+}
+
+// Opening a FIFO for reading waits for a writer: the start would hang for good. Only a regular
+// file is opened. The wait is bounded, so a loader that blocks fails the test instead of hanging.
+TEST(coreConfig, FifoIsNotOpened)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "config.ini";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+
+    std::future<int> done = std::async(std::launch::async, [&]
+                                       {
+        const int width = coreConfig(path.c_str()).GetInt("System", "Width", 800);
+        // SDL frees the error text of a thread only on its own threads.
+        SDL_TLSCleanup();
+        return width; });
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    {
+        // A blocked open goes on with a writer, and its reads end when the writer closes.
+        close(open(path.c_str(), O_WRONLY));
+        ADD_FAILURE() << "the configuration waited on the FIFO";
+    }
+    EXPECT_EQ(done.get(), 800);
+    EXPECT_EQ(std::filesystem::status(path).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(Count(log.Lines(), "<span class=\"warning\">"), 1u);
+    EXPECT_NE(log.Lines().find("the file is kept as it is and not saved"), std::string::npos);
 }
 
 TEST(coreConfig, UnreadableFileIsNotOverwrittenWithDefaults)
@@ -242,9 +391,10 @@ TEST(coreConfig, UnreadableFileIsNotOverwrittenWithDefaults)
         {
             EXPECT_EQ(std::filesystem::file_size(path), size);
         }
-        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-        EXPECT_NE(log.Lines().find("could not be loaded"), std::string::npos);
+        EXPECT_EQ(coreTemporaryFiles(log.GetFolder().GetPath(), "config.ini"), std::vector<std::string>());
+        EXPECT_NE(log.Lines().find("could not be loaded; the file is kept as it is and not saved"), std::string::npos);
         EXPECT_NE(log.Lines().find("was not saved"), std::string::npos);
+        EXPECT_EQ(Count(log.Lines(), "<span class=\"warning\">"), 1u);
     }
 }
 

@@ -113,8 +113,9 @@ TEST(coreFile, FailedSaveKeepsAMemoryFileInMemory)
 {
     coreTestLog log;
     coreFile file("memory", Bytes("precious"), 8u);
+    // A folder where the file should go: the rename over it fails.
     const std::string path = log.GetFolder() / "blocked";
-    std::filesystem::create_directory(path + ".tmp");
+    std::filesystem::create_directory(path);
     EXPECT_EQ(file.Save(path.c_str()), CORE_FAILED_FILE);
     EXPECT_EQ(file.GetPosition(), CORE_FILE_MEMORY);
     ASSERT_NE(file.GetData(), nullptr);

@@ -1,6 +1,7 @@
 // Tests of the temporary-file writer: the order of flushes and rename, and symbolic links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -8,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL_error.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "engine/foundation/coreFileWriter.h"
+#include "tests/engine/foundation/coreSaveTestSupport.h"
 #include "tests/support/coreTestSupport.h"
 
 namespace
@@ -70,6 +73,7 @@ TEST(coreFileWriter, DataIsOnTheDiskBeforeTheRenameAndTheFolderAfterIt)
     coreFileWriter writer(path);
     ASSERT_TRUE(writer.IsOpen());
     writer.Write("new data", 8u);
+    const std::string temporary = std::filesystem::path(writer.GetTemporary()).filename().string();
 
     g_watched = path;
     g_syncs.clear();
@@ -82,7 +86,7 @@ TEST(coreFileWriter, DataIsOnTheDiskBeforeTheRenameAndTheFolderAfterIt)
     // The temporary file holds all its data when it is flushed, while the old file is still
     // there; the folder is flushed once the new file has its name.
     const std::vector<coreSyncRecord> expected = {
-        {Canonical(folder.GetPath()) + "/config.ini.tmp", "new data", "old"},
+        {Canonical(folder.GetPath()) + "/" + temporary, "new data", "old"},
         {Canonical(folder.GetPath()), "", "new data"},
     };
     EXPECT_EQ(g_syncs, expected);
@@ -127,8 +131,11 @@ TEST(coreFileWriter, SymbolicLinkIsWrittenThroughToItsTarget)
         EXPECT_EQ(coreReadText(folder / row.target), "new");
         EXPECT_EQ(coreReadText(folder / "config.ini"), "new");
         EXPECT_EQ(Canonical(writer.GetTarget()), Canonical(folder / row.target));
-        for (const char* leftover : {"config.ini.tmp", "real.ini.tmp", "other/real.ini.tmp", "other/new.ini.tmp"})
-            EXPECT_FALSE(std::filesystem::exists(folder / leftover)) << leftover;
+        for (const char* name : {"config.ini", "real.ini", "middle.ini", "new.ini"})
+        {
+            EXPECT_EQ(coreTemporaryFiles(folder.GetPath(), name), std::vector<std::string>()) << name;
+            EXPECT_EQ(coreTemporaryFiles(folder / "other", name), std::vector<std::string>()) << name;
+        }
     }
 }
 
@@ -144,4 +151,124 @@ TEST(coreFileWriter, LinkLoopIsReplacedNotFollowedForever)
     writer.Write("new", 3u);
     EXPECT_TRUE(writer.Commit());
     EXPECT_EQ(coreReadText(folder / "a.ini"), "new");
+}
+
+// What a save of an earlier version (fixed name "<file>.tmp"), a kill or a planted link left
+// where the temporary file used to go: the save makes a new file of its own and writes nothing
+// through what is there.
+TEST(coreFileWriter, TemporaryFileIsANewFileOfItsOwn)
+{
+    const struct
+    {
+        const char* name;
+        void (*make)(const coreTestFolder& folder);
+    } cases[] = {
+        {"symbolic link to another file", [](const coreTestFolder& folder)
+         { std::filesystem::create_symlink(folder / "victim", folder / "config.ini.tmp"); }},
+        {"dangling symbolic link", [](const coreTestFolder& folder)
+         { std::filesystem::create_symlink(folder / "nowhere", folder / "config.ini.tmp"); }},
+        {"folder", [](const coreTestFolder& folder)
+         { std::filesystem::create_directory(folder / "config.ini.tmp"); }},
+        {"file left by a kill", [](const coreTestFolder& folder)
+         { coreWriteText(folder / "config.ini.tmp", "half a sa"); }},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        coreTestFolder folder;
+        coreWriteText(folder / "config.ini", "old");
+        coreWriteText(folder / "victim", "untouched");
+        row.make(folder);
+        const auto plantedType = std::filesystem::symlink_status(folder / "config.ini.tmp").type();
+
+        coreFileWriter writer(folder / "config.ini");
+        ASSERT_TRUE(writer.IsOpen()) << SDL_GetError();
+        const std::string temporary = writer.GetTemporary();
+        EXPECT_NE(std::filesystem::path(temporary).filename(), "config.ini.tmp");
+        EXPECT_EQ(std::filesystem::symlink_status(temporary).type(), std::filesystem::file_type::regular);
+        writer.Write("new", 3u);
+        EXPECT_TRUE(writer.Commit());
+
+        EXPECT_EQ(std::filesystem::symlink_status(folder / "config.ini").type(), std::filesystem::file_type::regular);
+        EXPECT_EQ(coreReadText(folder / "config.ini"), "new");
+        EXPECT_EQ(coreReadText(folder / "victim"), "untouched");
+        EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));
+        EXPECT_EQ(std::filesystem::symlink_status(folder / "config.ini.tmp").type(), plantedType);
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+    }
+}
+
+TEST(coreFileWriter, WritersAtTheSameTimeHaveTheirOwnFiles)
+{
+    coreTestFolder folder;
+    coreFileWriter first(folder / "config.ini");
+    coreFileWriter second(folder / "config.ini");
+    ASSERT_TRUE(first.IsOpen());
+    ASSERT_TRUE(second.IsOpen());
+    EXPECT_NE(first.GetTemporary(), second.GetTemporary());
+    EXPECT_EQ(coreTemporaryFiles(folder.GetPath(), "config.ini").size(), 2u);
+
+    first.Write("first", 5u);
+    second.Write("second", 6u);
+    EXPECT_TRUE(first.Commit());
+    EXPECT_TRUE(second.Commit());
+    EXPECT_EQ(coreReadText(folder / "config.ini"), "second");
+    EXPECT_EQ(coreTemporaryFiles(folder.GetPath(), "config.ini"), std::vector<std::string>());
+}
+
+// Renaming over a file needs only its folder, so the writer itself keeps a read-only file. Root
+// may write any file; the writer goes by the file's permissions, which make it read-only for root
+// too, so this holds in CI.
+TEST(coreFileWriter, ReadOnlyFileIsKept)
+{
+    coreTestFolder folder;
+    const std::string path = folder / "config.ini";
+    coreWriteText(path, "read-only");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+
+    coreFileWriter writer(path);
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_NE(std::string(SDL_GetError()).find("read-only"), std::string::npos) << SDL_GetError();
+    writer.Write("new", 3u);
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ(coreReadText(path), "read-only");
+    EXPECT_EQ(coreTemporaryFiles(folder.GetPath(), "config.ini"), std::vector<std::string>());
+
+    // One write permission is enough to replace it.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    coreFileWriter again(path);
+    ASSERT_TRUE(again.IsOpen());
+    again.Write("new", 3u);
+    EXPECT_TRUE(again.Commit());
+    EXPECT_EQ(coreReadText(path), "new");
+}
+
+TEST(coreFileWriter, LeftoversOfCutSavesAreRemovedAndNothingElse)
+{
+    coreTestFolder folder;
+    std::filesystem::create_directory(folder / "other");
+    coreWriteText(folder / "victim", "untouched");
+    for (const char* name : {"config.ini.tmp", "config.ini.tmp-4711-0", "config.ini.tmp-12-345"}) coreWriteText(folder / name, "half");
+    std::filesystem::create_symlink(folder / "victim", folder / "config.ini.tmp-1-1");
+    // Not leftovers of a save: names of other files, or a folder.
+    const std::vector<std::string> kept = {"config.ini.tmp-backup", "config.ini.tmp-", "config.ini.tmpx", "config.ini.tmp-7-7", "other.ini.tmp", "config.ini"};
+    for (const std::string& name : kept)
+    {
+        if (name == "config.ini.tmp-7-7")
+            std::filesystem::create_directory(folder / name);
+        else
+            coreWriteText(folder / name, name);
+    }
+
+    coreFileWriter::RemoveLeftovers(folder / "config.ini");
+
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.GetPath())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    expected.push_back("other");
+    expected.push_back("victim");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(coreReadText(folder / "victim"), "untouched");
 }

@@ -1,10 +1,17 @@
 // Tests of language files and translation binding.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <SDL2/SDL_thread.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreLanguage.h"
@@ -107,6 +114,31 @@ TEST(coreLanguage, UnreadableFilesWarnAndLeaveTheTableAsItWas)
     coreWriteText(engine / "binary.lng", std::string("\x00\xFF$\x00=\x01\x02$$==", 11));
     coreLanguage binary((engine / "binary.lng").c_str());
     EXPECT_LE(binary.GetNumTexts(), 2u);
+}
+
+// Opening a FIFO for reading waits for a writer, which would hang the start for good; only a
+// regular file is read. The wait is bounded, so a loader that blocks fails instead of hanging.
+TEST(coreLanguage, FifoIsNotRead)
+{
+    coreTestEngine engine(ManagerOnly());
+    const std::string path = engine / "fifo.lng";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+
+    std::future<std::size_t> done = std::async(std::launch::async, [&]
+                                               {
+        const std::size_t texts = coreLanguage(path.c_str()).GetNumTexts();
+        // SDL frees the error text of a thread only on its own threads.
+        SDL_TLSCleanup();
+        return texts; });
+    if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    {
+        // A blocked open goes on with a writer, and its reads end when the writer closes.
+        close(open(path.c_str(), O_WRONLY));
+        done.wait();
+        FAIL() << "the language waited on the FIFO";
+    }
+    EXPECT_EQ(done.get(), 0u);
+    EXPECT_NE(engine.GetLog().Lines().find("Language <span class=\"data\">&#40;" + path + "&#41;</span> could not be loaded"), std::string::npos);
 }
 
 TEST(coreLanguage, ReloadKeepsKeysAndBindingsAndUpdatesEveryObjectOnce)

@@ -2,11 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <SDL2/SDL_rwops.h>
+#include <SDL2/SDL_thread.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/foundation/coreUtility.h"
 #include "tests/support/coreTestSupport.h"
@@ -245,11 +256,12 @@ TEST(coreUtility, ExecutablePathAndName)
 }
 
 // A stand-in opener on PATH records its arguments, so the test sees exactly what was started.
+// The result tells whether the opener started, not how it ended: the game never waits for it.
 TEST(coreUtility, OpenExternalPassesTheTargetAsOneArgumentWithoutAShell)
 {
     coreTestFolder folder;
     const std::string record = folder / "arguments";
-    coreWriteText(folder / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + "'\n[ \"$1\" != fail ]\n");
+    coreWriteText(folder / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + ".part'\nmv '" + record + ".part' '" + record + "'\nexit 3\n");
     std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
 
     const std::string previousPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -257,13 +269,196 @@ TEST(coreUtility, OpenExternalPassesTheTargetAsOneArgumentWithoutAShell)
 
     const char* target = "https://example.invalid/search?q=a b;touch pwned&x=$(id)";
     EXPECT_EQ(coreUtility::OpenExternal(target), CORE_OK);
+    EXPECT_TRUE(coreRunUntil([&]
+                             { return std::filesystem::exists(record); },
+                             [] {}, 30.0f));
     EXPECT_EQ(coreReadText(record), std::string("1\n") + target + "\n");
     EXPECT_FALSE(std::filesystem::exists("pwned"));
-
-    EXPECT_EQ(coreUtility::OpenExternal("fail"), CORE_FAILED_SYSTEM);
 
     setenv("PATH", folder.GetPath().c_str(), 1);
     std::filesystem::remove(folder / "xdg-open");
     EXPECT_EQ(coreUtility::OpenExternal("x"), CORE_FAILED_SYSTEM);
     setenv("PATH", previousPath.c_str(), 1);
+}
+
+namespace
+{
+// The state letter of a process ("Z" for one that ended and was not reaped), or "" once it is
+// gone from the process table.
+std::string ProcessState(const std::string& process)
+{
+    const std::string status = coreReadText("/proc/" + process + "/status");
+    const std::size_t at = status.find("State:\t");
+    return at == std::string::npos ? std::string() : status.substr(at + 7u, 1u);
+}
+
+std::string Trimmed(std::string text)
+{
+    coreUtility::Trim(text);
+    return text;
+}
+}
+
+// The opener may run as long as the browser it starts; the game's frame must not wait for it.
+// The stand-in waits for a file that the test writes only once OpenExternal has returned, so a
+// waiting call never returns and fails the bounded wait. Once the opener ends it is reaped
+// without anyone waiting in a frame: no finished process stays behind.
+TEST(coreUtility, OpenExternalDoesNotWaitForTheOpener)
+{
+    coreTestFolder folder;
+    const std::string started = folder / "started", release = folder / "release";
+    // Its number and its session (the sixth field of its stat line), then the wait.
+    coreWriteText(folder / "xdg-open", "#!/bin/sh\nread -r stat < /proc/$$/stat\nset -- $stat\necho \"$1 $6\" > '" + started + ".part'\nmv '" + started + ".part' '" + started +
+                                           "'\nwhile [ ! -e '" + release + "' ]; do sleep 0.05; done\n");
+    std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string previousPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder.GetPath() + ":" + previousPath).c_str(), 1);
+
+    std::future<coreStatus> result = std::async(std::launch::async, []
+                                                { return coreUtility::OpenExternal("https://example.invalid/"); });
+    const bool returned = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    coreWriteText(release, "");
+    setenv("PATH", previousPath.c_str(), 1);
+    ASSERT_TRUE(returned) << "OpenExternal waited for the opener";
+    EXPECT_EQ(result.get(), CORE_OK);
+
+    ASSERT_TRUE(coreRunUntil([&]
+                             { return std::filesystem::exists(started); },
+                             [] {}, 30.0f));
+    std::string process, session;
+    std::istringstream(Trimmed(coreReadText(started))) >> process >> session;
+    // A session of its own: the terminal's Ctrl+C and hang-up do not reach the page.
+    EXPECT_EQ(session, process);
+    EXPECT_TRUE(coreRunUntil([&]
+                             { return ProcessState(process).empty(); },
+                             [] {}, 30.0f))
+        << "state " << ProcessState(process);
+}
+
+namespace
+{
+// Runs the call on a thread of its own and waits for it for a while; a call that waits for a
+// FIFO's writer is let go by opening the FIFO for writing, and counts as failed.
+template <typename T, typename F>
+T WithoutWaitingOnFifo(const std::string& fifo, F call, T blocked)
+{
+    // SDL frees the error text of a thread only on its own threads.
+    std::future<T> done = std::async(std::launch::async, [&call]
+                                     {
+        const T result = call();
+        SDL_TLSCleanup();
+        return result; });
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return done.get();
+    // A blocked open goes on with a writer, and its reads end when the writer closes.
+    close(open(fifo.c_str(), O_WRONLY));
+    done.wait();
+    return blocked;
+}
+}
+
+TEST(coreUtility, OnlyRegularFilesAreOpened)
+{
+    coreTestFolder folder;
+    coreWriteText(folder / "file", "data");
+    coreWriteText(folder / "empty", "");
+    std::filesystem::create_directory(folder / "folder");
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder / "file", folder / "link-to-file");
+    std::filesystem::create_symlink(folder / "fifo", folder / "link-to-fifo");
+
+    const struct
+    {
+        const char* name;
+        bool opens;
+    } cases[] = {
+        {"file", true},
+        {"empty", true},
+        {"link-to-file", true},
+        {"absent", false},
+        {"folder", false},
+        {"fifo", false},
+        {"link-to-fifo", false},
+        {"/dev/zero", false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string path = row.name[0] == '/' ? std::string(row.name) : folder / row.name;
+        const int opened = WithoutWaitingOnFifo(
+            folder / "fifo", [&]
+            {
+            SDL_RWops* file = coreUtility::OpenRegularFile(path.c_str());
+            if (!file) return 0;
+            SDL_RWclose(file);
+            return 1; },
+            -1);
+        EXPECT_EQ(opened, row.opens ? 1 : 0);
+        EXPECT_EQ(WithoutWaitingOnFifo(
+                      folder / "fifo", [&]
+                      { return coreUtility::FileExists(path.c_str()) ? 1 : 0; },
+                      -1),
+                  row.opens ? 1 : 0);
+    }
+    EXPECT_EQ(coreUtility::OpenRegularFile(nullptr), nullptr);
+
+    SDL_RWops* file = coreUtility::OpenRegularFile((folder / "file").c_str());
+    ASSERT_NE(file, nullptr);
+    char data[8] = {};
+    EXPECT_EQ(SDL_RWread(file, data, 1u, sizeof(data)), 4u);
+    EXPECT_STREQ(data, "data");
+    SDL_RWclose(file);
+}
+
+// The system lets root write any file, so root counts a file without write permission as
+// read-only by its permissions; that is what this test sees in CI.
+TEST(coreUtility, ReadOnlyFiles)
+{
+    coreTestFolder folder;
+    using std::filesystem::perms;
+    const struct
+    {
+        const char* name;
+        perms permissions;
+        bool readOnly;
+    } cases[] = {
+        {"usual", perms::owner_read | perms::owner_write | perms::group_read, false},
+        {"read only", perms::owner_read | perms::group_read | perms::others_read, true},
+        {"no permission at all", perms::none, true},
+        {"written by the group only", perms::owner_read | perms::group_write, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string path = folder / row.name;
+        coreWriteText(path, "x");
+        std::filesystem::permissions(path, row.permissions);
+        EXPECT_EQ(coreUtility::IsReadOnly(path.c_str()), row.readOnly);
+    }
+    EXPECT_FALSE(coreUtility::IsReadOnly((folder / "absent").c_str()));
+}
+
+// Closing the terminal sends SIGHUP, which ends a process by default: it must ask for a quit
+// instead, as INT and TERM do through SDL. A hang-up ignored before (nohup) stays ignored.
+TEST(coreUtilityDeathTest, HangUpIsTakenAsAQuit)
+{
+    EXPECT_EXIT(
+        {
+            coreUtility::CatchHangUp();
+            const bool before = coreUtility::TakeHangUp();
+            raise(SIGHUP);
+            const bool first = coreUtility::TakeHangUp();
+            const bool second = coreUtility::TakeHangUp();
+            std::fprintf(stderr, "hang-ups: %d %d %d\n", before, first, second);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "hang-ups: 0 1 0");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);
+            coreUtility::CatchHangUp();
+            raise(SIGHUP);
+            std::fprintf(stderr, "hang-up seen: %d\n", coreUtility::TakeHangUp());
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "hang-up seen: 0");
 }

@@ -83,6 +83,13 @@ TEST_F(coreFontTest, BadFilesFailWithTheirCodes)
     EXPECT_EQ(font.Load(nullptr), CORE_BAD_ARGUMENT);
     coreFile missing((m_engine / "missing.ttf").c_str());
     EXPECT_EQ(font.Load(&missing), CORE_FAILED_FILE);
+    EXPECT_EQ(m_engine.GetLog().Lines().find("Font <span class=\"data\">&#40;" + m_engine / "missing.ttf"), std::string::npos);
+
+    // An empty file gives no text at any height: it is warned about like a missing one.
+    coreWriteText(m_engine / "empty.ttf", "");
+    coreFile empty((m_engine / "empty.ttf").c_str());
+    EXPECT_EQ(font.Load(&empty), CORE_FAILED_FILE);
+    EXPECT_NE(m_engine.GetLog().Lines().find("<span class=\"warning\">Font <span class=\"data\">&#40;" + m_engine / "empty.ttf" + "&#41;</span> could not be loaded</span>"), std::string::npos);
 
     // Not a font: the warning at height 1, and the font stays half-loaded until it is unloaded.
     const std::string path = m_engine / "text.ttf";

@@ -107,6 +107,12 @@ TEST(coreShader, FilesThatCannotBeUsedFailWithTheirCodes)
     auto empty = ShaderFile("empty.vert", "");
     EXPECT_EQ(shader.Load(empty.get()), CORE_FAILED_FILE);
     EXPECT_EQ(shader.GetShader(), 0u);
+    // The missing file has its warning from the file; the empty one from the shader, once.
+    EXPECT_NE(engine.Log().find("File <span class=\"data\">&#40;data/shaders/missing.vert&#41;</span> could not be opened"), std::string::npos);
+    EXPECT_EQ(engine.Log().find("Shader <span class=\"data\">&#40;data/shaders/missing.vert"), std::string::npos);
+    const std::string emptyWarning = "<span class=\"warning\">Shader <span class=\"data\">&#40;data/shaders/empty.vert&#41;</span> could not be loaded</span>";
+    EXPECT_NE(engine.Log().find(emptyWarning), std::string::npos) << engine.Log();
+    EXPECT_EQ(engine.Log().find(emptyWarning), engine.Log().rfind(emptyWarning));
     EXPECT_EQ(shader.Unload(), CORE_BAD_STATE);
 
     // Loading a loaded shader is refused and still gives the file's data back.
@@ -207,6 +213,19 @@ TEST(coreShader, MissingCommonFileLeavesTheDefines)
     EXPECT_EQ(coreShader::GetGlobalCode(),
               "#define CORE_NUM_TEXTURES_2D     (4) \n#define CORE_NUM_TEXTURES_SHADOW (1) \n#define CORE_NUM_LIGHTS          (4) \n#define CORE_NUM_OUTPUTS         (4) \n");
     EXPECT_FALSE(coreShader::GetVersionLine().empty());
+}
+
+// An empty common file is no missing one: it is warned about like any file that gives no data.
+TEST(coreShader, EmptyCommonFileIsWarnedAbout)
+{
+    coreGLTestEngine engine;
+    if (!coreShader::GetVersionLine().empty()) GTEST_SKIP() << "an earlier test of this process made the shared strings";
+    coreWriteText("data/shaders/global.glsl", "");
+
+    auto file = ShaderFile("after_empty.vert", Body(GL_VERTEX_SHADER));
+    coreShader shader;
+    EXPECT_EQ(shader.Load(file.get()), CORE_OK);
+    EXPECT_NE(engine.Log().find("<span class=\"warning\">Shader <span class=\"data\">&#40;data/shaders/global.glsl&#41;</span> could not be loaded</span>"), std::string::npos);
 }
 
 TEST(coreShader, MissingQualityIsWrittenBackAsZero)

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Runs the built game on a private virtual X server and ends it from outside, as a player's desktop
+# can: the X server goes away under the running game (killed), or the terminal hangs up (HUP
+# straight to the game, as run-game.sh's exec with a display gives it). A lost display must be
+# logged, "config.ini" saved and the process ended with a status of its own (-1, not a signal:
+# no crash in the static destructors, no core); a hang-up is an orderly quit (exit 0, "Shut
+# Down", "config.ini" saved).
+# Arguments: the built game program.
+set -euo pipefail
+
+program="${1:?usage: game-display-test.sh GAME_PROGRAM}"
+
+scratch="$(mktemp -d)"
+server=""
+game=""
+cleanup() {
+    if [ -n "$game" ]; then kill -KILL "$game" 2>/dev/null || true; fi
+    if [ -n "$server" ]; then kill -KILL "$server" 2>/dev/null || true; fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Waits up to the given tenths of a second for the command to succeed.
+wait_for() {
+    local tenths="$1"
+    shift
+    for ((i = 0; i < tenths; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# A virtual X server of the case's own, reached only with its cookie.
+start_server() {
+    local folder="$1" cookie
+    cookie="$(mcookie)"
+    : >"$folder/auth"
+    xauth -q -f "$folder/auth" add :0 . "$cookie"
+    Xvfb -displayfd 3 -auth "$folder/auth" -nolisten tcp -noreset -screen 0 1024x768x24 3>"$folder/display" </dev/null >"$folder/server.log" 2>&1 &
+    server=$!
+    if ! wait_for 600 test -s "$folder/display"; then
+        cat "$folder/server.log" >&2
+        return 1
+    fi
+    display=":$(head -n 1 "$folder/display")"
+    : >"$folder/client-auth"
+    xauth -q -f "$folder/client-auth" add "$display" . "$cookie"
+}
+
+# The game folder as the build lays it out, the program started from bin/linux; its main loop
+# runs once its first frame was skipped (the first two always are).
+start_game() {
+    local folder="$1"
+    mkdir -p "$folder/game/bin/linux"
+    cp "$program" "$folder/game/bin/linux/vellunor"
+    (
+        cd "$folder/game/bin/linux"
+        ulimit -c 0
+        DISPLAY="$display" XAUTHORITY="$folder/client-auth" ALSOFT_DRIVERS=null exec ./vellunor
+    ) >"$folder/output.txt" 2>&1 &
+    game=$!
+    wait_for 1200 grep -q "Skipped Frame" "$folder/game/logfile.html" 2>/dev/null
+}
+
+# Waits up to a minute for the game to end and sets status to its exit status (255 also when it
+# did not end).
+wait_game() {
+    status=255
+    if wait_for 600 eval '! kill -0 "$game" 2>/dev/null'; then
+        set +e
+        wait "$game"
+        status=$?
+        set -e
+    fi
+    game=""
+}
+
+run_case() {
+    local name="$1" folder="$scratch/$2"
+    mkdir -p "$folder"
+    if ! start_server "$folder"; then
+        fail "$name: the virtual X server did not start"
+        return
+    fi
+    if ! start_game "$folder"; then
+        fail "$name: the game did not start"
+        cat "$folder/output.txt" >&2
+        return
+    fi
+
+    case "$2" in
+        lost)
+            kill -KILL "$server"
+            wait_game
+            [ "$status" = 255 ] || fail "$name: exit status $status, not 255 (-1)"
+            grep -q "<span class=\"error\">Connection to the display" "$folder/game/logfile.html" || fail "$name: the lost display was not logged"
+            ;;
+        hangup)
+            kill -HUP "$game"
+            wait_game
+            [ "$status" = 0 ] || fail "$name: exit status $status, not 0"
+            grep -q "Shut Down" "$folder/game/logfile.html" || fail "$name: no \"Shut Down\" in the log"
+            kill -TERM "$server"
+            ;;
+    esac
+    wait "$server" 2>/dev/null || true
+    server=""
+    # Saved at the end: the run wrote back the window's settings.
+    grep -qF "[System]" "$folder/game/config.ini" 2>/dev/null || fail "$name: \"config.ini\" was not saved"
+    if [ "$failures" -ne 0 ]; then
+        tail -n 5 "$folder/game/logfile.html" >&2 || true
+        cat "$folder/output.txt" >&2
+    fi
+}
+
+run_case "X server killed under the game" lost
+run_case "hang-up" hangup
+
+if [ "$failures" -ne 0 ]; then exit 1; fi
+echo "A lost display is logged, saved and ended with -1; a hang-up quits the game in order"
