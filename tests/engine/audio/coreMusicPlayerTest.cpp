@@ -337,26 +337,32 @@ TEST(coreMusicPlayer, RepeatModesChooseWhatComesNext)
 
 TEST(coreMusicPlayer, OneTrackInListModeStartsAgain)
 {
-    coreTestAudio audio(coreAudioConfig(""));
+    // The track's length is read on the loopback device's clock (10 ms of sound per step), so a
+    // busy machine cannot make a whole play look short.
+    coreTestAudio audio(coreLoopbackConfig());
     coreMusicPlayer player;
     const std::vector<coreMusic*> tracks = AddTracks(&player, {"sequence.ogg"});
     ASSERT_EQ(tracks[0]->Play(), CORE_OK);
 
-    Uint64 start = SDL_GetTicks64();
+    int steps = 0;
     std::vector<float> lengths;
-    coreRunUntil([&]()
-                 { return lengths.size() >= 2u; },
-                 [&]()
-                 {
-                     if (!player.Update()) return;
-                     lengths.push_back(static_cast<float>(SDL_GetTicks64() - start) / 1000.0f);
-                     start = SDL_GetTicks64();
-                     EXPECT_TRUE(tracks[0]->IsPlaying());
-                     EXPECT_EQ(player.GetCurrentMusic(), tracks[0]);
-                 },
-                 4.0f);
+    coreRenderUntil(
+        audio, [&]()
+        { return lengths.size() >= 2u; },
+        [&]()
+        {
+            ++steps;
+            const bool ended = player.Update();
+            player.Stream();
+            if (!ended) return;
+            lengths.push_back(static_cast<float>(steps) * 0.01f);
+            steps = 0;
+            EXPECT_TRUE(tracks[0]->IsPlaying());
+            EXPECT_EQ(player.GetCurrentMusic(), tracks[0]);
+        },
+        4.0f);
     ASSERT_EQ(lengths.size(), 2u);
-    // The whole track each time: it was rewound, not carried on from its end.
+    // The whole track (four tones of 0.2 s) each time: it was rewound, not carried on from its end.
     for (const float seconds : lengths) EXPECT_GT(seconds, 0.75f);
 }
 
