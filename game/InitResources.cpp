@@ -76,7 +76,7 @@ const std::array<const char*, 43> RESOURCE_TEXTURES = {
     "bear.png",
 };
 
-const std::array<cShaderEntry, 29> RESOURCE_SHADERS = {{
+const std::array<cShaderEntry, 36> RESOURCE_SHADERS = {{
     {"border.frag", "data/shaders/border.frag", nullptr},
     {"color.frag", "data/shaders/color.frag", nullptr},
     {"color_bar.frag", "data/shaders/color_bar.frag", nullptr},
@@ -107,6 +107,15 @@ const std::array<cShaderEntry, 29> RESOURCE_SHADERS = {{
     {"trap.frag", "data/shaders/trap.frag", nullptr},
     {"wave.vert", "data/shaders/decal.vert", nullptr},
     {"wave.frag", "data/shaders/wave.frag", nullptr},
+    // The drinks' shaders once more with the instancing option: the game draws its drinks in
+    // batches, one instanced draw per kind where their order allows.
+    {"drink_instanced.vert", "data/shaders/drink.vert", SHADER_DEFINE_INSTANCING},
+    {"drink_instanced.frag", "data/shaders/drink.frag", SHADER_DEFINE_INSTANCING},
+    {"glass_instanced.vert", "data/shaders/glass.vert", SHADER_DEFINE_INSTANCING},
+    {"glass_instanced.frag", "data/shaders/glass.frag", SHADER_DEFINE_INSTANCING},
+    {"glass_cola_instanced.frag", "data/shaders/glass_cola.frag", SHADER_DEFINE_INSTANCING},
+    {"shadow_instanced.vert", "data/shaders/decal.vert", SHADER_DEFINE_INSTANCING_NO_ROTATION},
+    {"shadow_instanced.frag", "data/shaders/shadow.frag", SHADER_DEFINE_INSTANCING},
 }};
 
 const std::array<const char*, 9> RESOURCE_SOUNDS = {
@@ -123,7 +132,7 @@ const std::array<const char*, 9> RESOURCE_SOUNDS = {
 
 const std::array<const char*, 1> RESOURCE_FONTS = {"fendrel_rocks.ttf"};
 
-const std::array<cProgramEntry, 17> RESOURCE_PROGRAMS = {{
+const std::array<cProgramEntry, 21> RESOURCE_PROGRAMS = {{
     {"floor_program", "floor.vert", "floor.frag"},
     {"fill_program", "fill.vert", "fill.frag"},
     {"drink_program", "drink.vert", "drink.frag"},
@@ -141,6 +150,10 @@ const std::array<cProgramEntry, 17> RESOURCE_PROGRAMS = {{
     {"wave_program", "wave.vert", "wave.frag"},
     {"trap_program", "trap.vert", "trap.frag"},
     {"particle_program", "default_particle.vert", "default_particle.frag"},
+    {"drink_instanced_program", "drink_instanced.vert", "drink_instanced.frag"},
+    {"shadow_instanced_program", "shadow_instanced.vert", "shadow_instanced.frag"},
+    {"glass_instanced_program", "glass_instanced.vert", "glass_instanced.frag"},
+    {"glass_cola_instanced_program", "glass_instanced.vert", "glass_cola_instanced.frag"},
 }};
 
 namespace

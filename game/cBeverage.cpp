@@ -20,6 +20,11 @@ coreVector3 Turn(const coreVector3& v, float a, float b)
     return coreVector3(cosA * v.x + 0.0f * v.y - sinA * v.z, sinA * sinB * v.x + cosB * v.y + cosA * sinB * v.z, sinA * cosB * v.x - sinB * v.y + cosA * cosB * v.z);
 }
 
+coreResourcePtr<coreProgram> Program(const char* name)
+{
+    return coreResourcePtr<coreProgram>(Core::ResourceManager->Load<coreProgram>(name, true, nullptr));
+}
+
 void Follow(coreObject3D& part, const coreObject3D& body)
 {
     part.SetPosition(body.GetPosition());
@@ -31,7 +36,10 @@ void Follow(coreObject3D& part, const coreObject3D& body)
 }
 
 cBeverage::cBeverage(int points, float heightOffset, float alpha, float volumeFactor, float pitchFactor)
-    : m_glassProgram(Core::ResourceManager->Load<coreProgram>("glass_program", true, nullptr))
+    : m_glassProgram(Program("glass_program"))
+    , m_instancedProgram(Program("drink_instanced_program"))
+    , m_instancedShadowProgram(Program("shadow_instanced_program"))
+    , m_instancedGlassProgram(Program("glass_instanced_program"))
     , m_points(points)
     , m_heightOffset(heightOffset)
     , m_flyTimer(30.0f, 20.0f, 1u)
@@ -140,6 +148,7 @@ cCoola::cCoola()
 {
     DefineKind("drink_cola.md5mesh", "drink_cola.png", 3.5f, coreVector3(0.0f, 1.0f, 0.0f), 1.0f);
     m_glass = MakePart("drink_cola.md5mesh", "drink_cola_glass.png", "glass_cola_program");
+    m_instancedGlassProgram = Program("glass_cola_instanced_program");
 }
 
 cTulvar::cTulvar()

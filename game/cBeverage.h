@@ -46,6 +46,11 @@ public:
     float GetClinkPitch() const { return m_clinkPitch; }
     const coreResourcePtr<coreSound>& GetClinkSound() const { return m_clink; }
     const coreResourcePtr<coreProgram>& GetGlassProgram() const { return m_glassProgram; }
+    // The instanced forms of the programs of the body and straw, the shadow and the glass part
+    // (the glass object's program, or the body drawn as glass), for drawing drinks in batches.
+    const coreResourcePtr<coreProgram>& GetInstancedProgram() const { return m_instancedProgram; }
+    const coreResourcePtr<coreProgram>& GetInstancedShadowProgram() const { return m_instancedShadowProgram; }
+    const coreResourcePtr<coreProgram>& GetInstancedGlassProgram() const { return m_instancedGlassProgram; }
     coreObject3D& GetShadow() { return m_shadow; }
     coreObject3D* GetStraw() const { return m_straw.get(); }
     coreObject3D* GetGlass() const { return m_glass.get(); }
@@ -60,6 +65,9 @@ protected:
     std::unique_ptr<coreObject3D> m_straw;
     std::unique_ptr<coreObject3D> m_glass;
     coreResourcePtr<coreProgram> m_glassProgram;
+    coreResourcePtr<coreProgram> m_instancedProgram;
+    coreResourcePtr<coreProgram> m_instancedShadowProgram;
+    coreResourcePtr<coreProgram> m_instancedGlassProgram;
     int m_points;
     float m_heightOffset;
     coreTimer m_flyTimer;

@@ -42,6 +42,17 @@ void RenderBothSides(F draw)
     draw();
 }
 
+// Draws what the queue holds (with front faces culled first, then back faces, for both sides)
+// and empties it: the objects it points to may go before the next frame.
+void DrawQueue(coreInstanceQueue& queue, bool bothSides)
+{
+    if (bothSides)
+        RenderBothSides([&] { queue.Render(); });
+    else
+        queue.Render();
+    queue.Clear();
+}
+
 // Every owned object with status 1 goes; the others move by the step along y first.
 template <typename T>
 void MoveQueue(std::deque<std::unique_ptr<T>>& queue, float step)
@@ -481,8 +492,13 @@ void cGame::RenderSolid()
     m_rock.coreObject3D::Render();
     for (const std::unique_ptr<cPlate>& plate : m_plates) plate->coreObject3D::Render();
     for (const auto* queue : {&m_activeDrinks, &m_collectedDrinks})
+    {
         for (const std::unique_ptr<cBeverage>& drink : *queue)
-            if (drink->GetStraw()) drink->GetStraw()->Render();
+        {
+            if (drink->GetStraw()) m_strawDraws.Add(drink->GetStraw(), drink->GetStraw()->GetProgram(), drink->GetInstancedProgram());
+        }
+    }
+    DrawQueue(m_strawDraws, false);
 }
 
 void cGame::Render()
@@ -493,28 +509,36 @@ void cGame::Render()
         for (auto it = queue.rbegin(); it != queue.rend(); ++it) draw(**it);
     };
 
+    // The drinks go through queues that draw each pass with few instanced draws, in the same
+    // order where it shows.
+    const auto shadow = [this](cBeverage& drink) { m_shadowDraws.Add(&drink.GetShadow(), drink.GetShadow().GetProgram(), drink.GetInstancedShadowProgram()); };
+    const auto body = [this](cBeverage& drink) { m_bodyDraws.Add(&drink, drink.GetProgram(), drink.GetInstancedProgram()); };
+    const auto glass = [this](cBeverage& drink)
+    {
+        if (drink.GetGlass())
+            m_glassDraws.Add(drink.GetGlass(), drink.GetGlass()->GetProgram(), drink.GetInstancedGlassProgram());
+        else
+            m_glassDraws.Add(&drink, drink.GetGlassProgram(), drink.GetInstancedGlassProgram());
+    };
+
     glDepthMask(GL_FALSE);
-    backToFront(m_activeDrinks, [](cBeverage& drink) { drink.GetShadow().Render(); });
-    backToFront(m_collectedDrinks, [](cBeverage& drink) { drink.GetShadow().Render(); });
+    backToFront(m_activeDrinks, shadow);
+    backToFront(m_collectedDrinks, shadow);
+    DrawQueue(m_shadowDraws, false);
     m_rock.RenderShadow();
     glDepthMask(GL_TRUE);
 
-    backToFront(m_activeDrinks, [](cBeverage& drink) { drink.coreObject3D::Render(); });
-    backToFront(m_collectedDrinks, [](cBeverage& drink) { drink.coreObject3D::Render(); });
+    backToFront(m_activeDrinks, body);
+    backToFront(m_collectedDrinks, body);
+    DrawQueue(m_bodyDraws, false);
 
     glDepthMask(GL_FALSE);
     RenderBothSides([&] { for (const std::unique_ptr<cTrap>& trap : m_traps) trap->coreObject3D::Render(); });
     glDepthMask(GL_TRUE);
 
-    const auto glass = [](cBeverage& drink)
-    {
-        if (drink.GetGlass()) drink.GetGlass()->Render();
-        else drink.coreObject3D::Render(drink.GetGlassProgram());
-    };
-    RenderBothSides([&] {
-        backToFront(m_activeDrinks, glass);
-        backToFront(m_collectedDrinks, glass);
-    });
+    backToFront(m_activeDrinks, glass);
+    backToFront(m_collectedDrinks, glass);
+    DrawQueue(m_glassDraws, true);
 
     glDepthMask(GL_FALSE);
     m_rock.RenderWaves();

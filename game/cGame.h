@@ -11,6 +11,7 @@
 #include "engine/foundation/coreResource.h"
 #include "engine/foundation/coreTimer.h"
 #include "engine/interface/coreLabel.h"
+#include "engine/objects/coreInstanceQueue.h"
 #include "game/cBeverage.h"
 #include "game/cHud.h"
 #include "game/cPlate.h"
@@ -156,6 +157,13 @@ private:
     cHud m_hud;
     coreLabel m_slogan;
     coreTimer m_sloganTimer;
+    // The drinks' draws, one queue per pass, so that no pass writes the instance buffers another
+    // one of the same frame may still be read from. Shadows lie 0.15 above the floor and glass
+    // shells 0.03 model units outside their model: both stay within half a unit of the sphere.
+    coreInstanceQueue m_strawDraws;
+    coreInstanceQueue m_shadowDraws{0.5f};
+    coreInstanceQueue m_bodyDraws;
+    coreInstanceQueue m_glassDraws{0.5f};
     coreResourcePtr<coreSound> m_trapSound;
     coreResourcePtr<coreSound> m_achieveSound;
     bool m_trophySent[GAME_TROPHIES];

@@ -43,6 +43,7 @@ gjAPI::gjInterTrophy::gjInterTrophy(gjAPI* api, gjNetwork* network)
     notFound["image_url"] = network->ServiceRoot() + "/img/trophy-bronze-1.jpg";
     m_trophies[0] = std::make_unique<gjTrophy>(notFound, api);
 
+    RemoveTemporaryFiles(GJ_CACHE_FILE);
     LoadCacheFile();
 }
 
@@ -237,9 +238,10 @@ void gjAPI::gjInterTrophy::SaveCacheFile(const std::string& reply)
     if (m_cacheState != GJ_TROPHY_CACHE_FETCH) return;
 
     // Written beside the file and renamed over it, so that a cut-short write never leaves a
-    // half file in its place.
-    const std::string temporary = std::string(GJ_CACHE_FILE) + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    // half file in its place. The temporary file is created anew under a name of its own, so
+    // nothing planted beside the cache (a link, a folder) is written through or blocks the save.
+    std::string temporary;
+    std::FILE* file = CreateTemporaryFile(std::string(GJ_CACHE_FILE) + ".tmp", &temporary);
     if (!file) return;
     bool written = std::fputs(GJ_CACHE_HEADER, file) >= 0 && std::fputc('\n', file) != EOF && std::fwrite(reply.data(), 1u, reply.size(), file) == reply.size();
     written = (std::fflush(file) == 0) && written;

@@ -3,12 +3,49 @@
 #include "online/gjFiles.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "online/gjResult.h"
 
 namespace
 {
+#if defined(_WIN32)
+// Windows keeps no FIFOs in its folders, and an exclusive create fails on a link as on a file.
+constexpr int READ_FLAGS = O_RDONLY | O_BINARY;
+constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
+int ProcessNumber() { return _getpid(); }
+#else
+// Without O_NONBLOCK opening a FIFO waits for a writer; with it the call returns at once and the
+// kind of file is known before anything is read (reading a regular file ignores the flag).
+constexpr int READ_FLAGS = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+// With O_EXCL nothing that exists is opened, and with O_NOFOLLOW a link is not followed.
+constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+int ProcessNumber() { return getpid(); }
+#endif
+
+std::FILE* OpenRegularFile(const char* path)
+{
+    const int descriptor = open(path, READ_FLAGS);
+    if (descriptor < 0) return nullptr;
+    struct stat info = {};
+    std::FILE* file = (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) ? fdopen(descriptor, "rb") : nullptr;
+    if (!file) close(descriptor);
+    return file;
+}
+
 // Takes the next credentials field: up to 127 characters up to the next line feed, then one
 // more character (the line feed, or on a longer line the 128th, which starts nothing).
 std::string TakeCredentialField(std::string_view* text)
@@ -28,7 +65,7 @@ std::string TakeCredentialField(std::string_view* text)
 bool ReadFileText(const char* path, std::string* text)
 {
     text->clear();
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = OpenRegularFile(path);
     if (!file) return false;
 
     char buffer[4096];
@@ -37,6 +74,52 @@ bool ReadFileText(const char* path, std::string* text)
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     return !failed;
+}
+
+std::FILE* CreateTemporaryFile(const std::string& prefix, std::string* name)
+{
+    // The process number keeps two running games apart, the count two files of one game.
+    static std::atomic<unsigned> s_count(0u);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::string candidate = prefix + "-" + std::to_string(ProcessNumber()) + "-" + std::to_string(s_count.fetch_add(1u));
+        const int descriptor = open(candidate.c_str(), CREATE_FLAGS, 0666);
+        if (descriptor < 0)
+        {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        std::FILE* file = fdopen(descriptor, "wb");
+        if (!file)
+        {
+            close(descriptor);
+            std::remove(candidate.c_str());
+            return nullptr;
+        }
+        *name = candidate;
+        return file;
+    }
+    return nullptr;
+}
+
+void RemoveTemporaryFiles(const char* path)
+{
+    const std::filesystem::path target = path;
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string prefix = target.filename().string() + ".tmp";
+
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+    {
+        // Earlier versions wrote the prefix alone; "-" and digits follow it now.
+        const std::string name = entry->path().filename().string();
+        if (name.compare(0u, prefix.size(), prefix) != 0) continue;
+        if (name.size() != prefix.size() && (name[prefix.size()] != '-' || name.find_first_not_of("0123456789-", prefix.size()) != std::string::npos)) continue;
+
+        std::error_code kind;
+        const std::filesystem::file_type type = entry->symlink_status(kind).type();
+        if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink) std::filesystem::remove(entry->path(), kind);
+    }
 }
 
 std::string ExtractCachedReply(std::string_view fileText)

@@ -117,6 +117,15 @@ uniform sampler2DShadow u_as2TextureShadow[CORE_NUM_TEXTURES_SHADOW];
         #define CORE_OBJECT_TEXPARAM   u_v4TexParam
     #endif
 
+    // Drawn instanced, the vertex stage hands the object's colour to the fragment stage flat
+    // (unchanged, not interpolated), so both read the very value a uniform would give.
+    #if defined(CORE_INSTANCED)
+        flat out vec4 v_v4ObjectColor;
+        #define corePassObjectColor() (v_v4ObjectColor = a_v4DivColor)
+    #else
+        #define corePassObjectColor()
+    #endif
+
     // Turns a vector by a unit quaternion (x, y, z, w).
     vec3 coreQuatApply(vec4 q, vec3 v)
     {
@@ -142,6 +151,15 @@ uniform sampler2DShadow u_as2TextureShadow[CORE_NUM_TEXTURES_SHADOW];
     #endif
     }
 #else
+    // The object's colour: from the vertex stage when drawn instanced (see corePassObjectColor),
+    // else the uniform.
+    #if defined(CORE_INSTANCED)
+        flat in vec4 v_v4ObjectColor;
+        #define CORE_OBJECT_COLOR v_v4ObjectColor
+    #else
+        #define CORE_OBJECT_COLOR u_v4Color
+    #endif
+
     #if (__VERSION__) >= 130
         out vec4 o_av4OutColor[CORE_NUM_OUTPUTS];
         #define CORE_OUT_COLOR o_av4OutColor[0]

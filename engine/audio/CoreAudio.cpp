@@ -4,9 +4,9 @@
 // play; the table remembers which buffer each source was given, so that a sound can tell
 // whether a source still plays its buffer and an unloaded sound can take its buffer back. The
 // resource thread's tasks (the record sound, the first start of the music) take sources while
-// the main thread does, so the index and the table are used under one lock, which a player also
+// the main thread does, so the index and the table are used under one lock, which a sound also
 // holds until its source plays. A music track holds its source for as long as it has it: a
-// stream that runs dry for a moment (a long frame) must not lose its source to the next sound.
+// stream that runs dry for a moment (a busy machine) must not lose its source to the next sound.
 #include "engine/audio/CoreAudio.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ std::string Escaped(const char* text)
 }
 }
 
-CoreAudio::CoreAudio()
+CoreAudio::CoreAudio(ALCdevice_struct* device, const int* attributes)
     : m_device(nullptr)
     , m_context(nullptr)
     , m_listenerGain(-1.0f)
@@ -77,8 +77,8 @@ CoreAudio::CoreAudio()
 
     Core::Log->Header("Audio Interface");
 
-    m_device = alcOpenDevice(nullptr);
-    if (m_device) m_context = alcCreateContext(m_device, nullptr);
+    m_device = device ? device : alcOpenDevice(nullptr);
+    if (m_device) m_context = alcCreateContext(m_device, attributes);
     if (!m_context || !alcMakeContextCurrent(m_context))
     {
         Core::Log->Error("OpenAL context could not be created (ALC Error Code: 0x%04X)", static_cast<unsigned>(alcGetError(m_device)));

@@ -15,8 +15,11 @@
 class CoreAudio final
 {
 public:
-    // Fatal (error line, message box, exit -1) when no device or context can be had.
-    CoreAudio();
+    // Fatal (error line, message box, exit -1) when no device or context can be had. Opens the
+    // default device, unless a device is handed over (tests: OpenAL Soft's loopback device, which
+    // mixes only when asked), which then makes its context with the given attributes and is
+    // closed with the interface.
+    explicit CoreAudio(ALCdevice_struct* device = nullptr, const int* attributes = nullptr);
     ~CoreAudio();
 
     CoreAudio(const CoreAudio&) = delete;
@@ -36,8 +39,8 @@ public:
     // A source that is not playing, handed out in rotation, with the buffer recorded for it;
     // 0 when every source plays. The caller owns the source only while it plays, so it holds
     // LockSources from this call until the source plays (else another thread could be handed
-    // the same source in between). A held source (music) stays its taker's, also while it runs
-    // dry between two refills, until ReleaseSource.
+    // the same source in between). A held source (music) is its taker's from this call on, also
+    // while it runs dry between two refills, until ReleaseSource.
     unsigned NextSource(unsigned buffer, bool hold = false);
     void ReleaseSource(unsigned source);
     // Stops every source recorded with the buffer and lets it go of it.

@@ -5,14 +5,23 @@
 // falling as the new track's rises. Whatever removes a track first makes sure that neither the
 // current nor the previous pointer still names it, so a deleted track is never touched again;
 // a crossfade loses its meaning once either of its tracks is gone and ends at once.
+//
+// The music thread refills each playing track as soon as its source has played a piece, at the
+// sound's pace and not the frame's, so neither a slow frame nor decoding holds up the other. It walks the tracks
+// under their own lock, which only adding and deleting tracks take besides; each track keeps its
+// stream consistent under its own locks. Without the thread (it could not start), each track
+// refills in its per-frame update as before.
 #include "engine/audio/coreMusicPlayer.h"
 
 #include <algorithm>
 #include <string>
 
+#include <SDL2/SDL_thread.h>
+
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreArchive.h"
 #include "engine/foundation/coreFile.h"
+#include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreResourceManager.h"
 #include "engine/foundation/coreShuffle.h"
 #include "engine/foundation/coreUtility.h"
@@ -23,20 +32,73 @@ coreMusicPlayer::coreMusicPlayer()
     , m_position(0u)
     , m_fadeTimer(1.0f, 0.0f, 1u)
     , m_previous(nullptr)
+    , m_thread(nullptr)
+    , m_stopping(false)
 {
     m_fadeTimer.SetTimeChannel(-1);
+
+    m_thread = SDL_CreateThread(StreamEntry, "music_thread", this);
+    if (!m_thread) Core::Log->Warning("Could not start thread (music_thread) (SDL: %s)", SDL_GetError());
 }
 
-coreMusicPlayer::~coreMusicPlayer() = default;
+coreMusicPlayer::~coreMusicPlayer()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread) SDL_WaitThread(m_thread, nullptr);
+}
+
+int coreMusicPlayer::StreamEntry(void* data)
+{
+    static_cast<coreMusicPlayer*>(data)->StreamLoop();
+    return 0;
+}
+
+void coreMusicPlayer::StreamLoop()
+{
+    // A little after the piece has played, so that the refill finds it done; never in a tight
+    // loop while a source lags behind.
+    constexpr std::chrono::milliseconds LATE(2), SHORTEST(5);
+
+    std::unique_lock<std::mutex> lock(m_wakeLock);
+    while (!m_stopping)
+    {
+        lock.unlock();
+        const double due = Stream();
+        lock.lock();
+
+        std::chrono::milliseconds wait = CORE_MUSIC_STREAM_PERIOD;
+        if (due >= 0.0 && due < 1.0) wait = std::clamp(std::chrono::milliseconds(static_cast<long>(due * 1000.0)) + LATE, SHORTEST, CORE_MUSIC_STREAM_PERIOD);
+        m_wake.wait_for(lock, wait, [this]()
+                        { return m_stopping; });
+    }
+}
+
+double coreMusicPlayer::Stream()
+{
+    std::lock_guard<std::mutex> lock(m_tracksLock);
+    double due = -1.0;
+    for (const auto& track : m_tracks)
+    {
+        const double next = track->Stream();
+        if (next >= 0.0 && (due < 0.0 || next < due)) due = next;
+    }
+    return due;
+}
 
 coreStatus coreMusicPlayer::AddMusicFile(coreFile* file)
 {
     auto track = std::make_unique<coreMusic>(file);
     if (!track->IsValid()) return CORE_BAD_ARGUMENT;
 
+    track->SetStreamed(m_thread != nullptr);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_order.push_back(track.get());
     if (m_current == &m_standby) m_current = track.get();
+    std::lock_guard<std::mutex> tracks(m_tracksLock);
     m_tracks.push_back(std::move(track));
     return CORE_OK;
 }
@@ -92,7 +154,10 @@ coreStatus coreMusicPlayer::DeleteMusic(std::uint32_t index)
     if (track == m_current) m_current = &m_standby;
 
     m_order.erase(std::remove(m_order.begin(), m_order.end(), track), m_order.end());
-    m_tracks.erase(m_tracks.begin() + static_cast<std::ptrdiff_t>(index));
+    {
+        std::lock_guard<std::mutex> tracks(m_tracksLock);
+        m_tracks.erase(m_tracks.begin() + static_cast<std::ptrdiff_t>(index));
+    }
 
     // The current track may have moved up in the play order: its stored position follows it,
     // since the selection below keeps the position when it finds that track there.
@@ -119,6 +184,7 @@ void coreMusicPlayer::ClearMusic()
     m_current = &m_standby;
     m_position = 0u;
     m_order.clear();
+    std::lock_guard<std::mutex> tracks(m_tracksLock);
     m_tracks.clear();
 }
 

@@ -2,6 +2,8 @@
 // once per frame.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,12 @@
 #include "engine/foundation/coreTimer.h"
 
 class coreFile;
+struct SDL_Thread;
+
+// The music thread refills a playing track right after its source has played a piece, so that
+// the whole other piece (93 ms) is left for the wait for the processor. It sleeps at most this
+// long, so that a track started meanwhile (two pieces, 186 ms) has most of its second piece left.
+constexpr std::chrono::milliseconds CORE_MUSIC_STREAM_PERIOD(100);
 
 enum coreMusicRepeat : int
 {
@@ -25,6 +33,8 @@ enum coreMusicRepeat : int
 // always after it), so another thread may fetch the current track and start it while the main
 // thread updates the player. Tracks are deleted only on the main thread; a track pointer handed
 // out stays valid until the track is deleted (DeleteMusic, ClearMusic, the destructor).
+// The player's own music thread ("music_thread") decodes and refills its playing tracks, so
+// that the main thread's frames only start, change and end them.
 class coreMusicPlayer final
 {
 public:
@@ -53,6 +63,9 @@ public:
     int Previous();
     // Once per frame; true when the current track came to its end in this call.
     bool Update();
+    // Refills the buffers of every playing track, on the calling thread, as the music thread
+    // does. Any thread. The seconds until the next refill is due (negative: no track streams).
+    double Stream();
 
     void SetRepeat(coreMusicRepeat repeat);
     // A crossfade takes 1 / speed seconds; 0 (the default) changes tracks by lapping.
@@ -73,6 +86,9 @@ public:
 private:
     // Called with m_lock held.
     void EndCrossfade();
+    // Runs on the music thread.
+    static int StreamEntry(void* data);
+    void StreamLoop();
 
     std::vector<std::unique_ptr<coreMusic>> m_tracks;
     std::vector<coreMusic*> m_order;
@@ -83,4 +99,12 @@ private:
     coreTimer m_fadeTimer;
     coreMusic* m_previous;
     std::recursive_mutex m_lock;
+
+    // The tracks are changed with m_lock and m_tracksLock held, so the music thread reads them
+    // with m_tracksLock alone and never waits for the main thread's frame, nor the frame for it.
+    std::mutex m_tracksLock;
+    SDL_Thread* m_thread;
+    bool m_stopping; // Guarded by m_wakeLock.
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
 };

@@ -280,6 +280,11 @@ const char* coreConfig::ReadValue(const char* section, const char* key) const
 
 void coreConfig::StoreValue(const char* section, const char* key, const char* value)
 {
+    // The document keeps a copy of every text it is given until it is emptied, so storing what
+    // it holds already would only grow it: getters that write a default back run every frame.
+    bool several = false;
+    const char* stored = m_document->GetValue(section, key, nullptr, &several);
+    if (stored && value && !several && std::strcmp(stored, value) == 0) return;
     m_document->SetValue(section, key, value, nullptr, true);
 }
 

@@ -65,19 +65,21 @@ void BindUnit(std::uint8_t unit, GLuint texture)
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
-// Each thread's context keeps one unpack buffer for all its uploads and only ever grows it.
-// A buffer made and deleted for every upload would make every thread's bind caches forget what
-// they hold (a deleted name may come back for another object), so each later frame would bind
-// everything anew. The buffer goes with its context.
+// Each thread's context keeps one unpack buffer object for all its uploads. A buffer made and
+// deleted for every upload would make every thread's bind caches forget what they hold (a
+// deleted name may come back for another object), so each later frame would bind everything
+// anew. Its storage lives only for one upload: kept, it would hold a copy of the last (or the
+// largest) image the texture already holds, which on a software renderer is the process's own
+// memory. The buffer goes with its context.
 struct UnpackBuffer
 {
     GLuint buffer = 0u;
-    std::uint32_t capacity = 0u;
     unsigned setup = 0u;   // the set-up of the context the buffer was made in
 };
 thread_local UnpackBuffer t_unpack;
 
-// Copies the data into the calling thread's unpack buffer and leaves that bound.
+// Copies the data into fresh storage of the calling thread's unpack buffer (so the copy never
+// waits for the GPU to finish reading an earlier upload) and leaves the buffer bound.
 void FillUnpackBuffer(std::uint32_t size, const void* data)
 {
     if (t_unpack.setup != coreGLSetupSerial())
@@ -92,16 +94,16 @@ void FillUnpackBuffer(std::uint32_t size, const void* data)
         coreDataBuffer::Unbind(GL_PIXEL_UNPACK_BUFFER, false);
     }
     coreDataBuffer::Bind(GL_PIXEL_UNPACK_BUFFER, t_unpack.buffer);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, size, data, GL_STREAM_DRAW);
+}
 
-    if (size > t_unpack.capacity)
-    {
-        glBufferData(GL_PIXEL_UNPACK_BUFFER, size, data, GL_STREAM_DRAW);
-        t_unpack.capacity = size;
-        return;
-    }
-    // Fresh storage first, so the copy never waits for the GPU to finish reading the last one.
-    glBufferData(GL_PIXEL_UNPACK_BUFFER, t_unpack.capacity, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_PIXEL_UNPACK_BUFFER, 0, size, data);
+// Lets go of the storage once the texture has taken the pixels (GL keeps it until the upload
+// is done), and unbinds the buffer so that later uploads from memory and other pixel transfers
+// do not read from it.
+void EmptyUnpackBuffer()
+{
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, 0, nullptr, GL_STREAM_DRAW);
+    coreDataBuffer::Unbind(GL_PIXEL_UNPACK_BUFFER, true);
 }
 }
 
@@ -244,8 +246,7 @@ void coreTexture::Modify(std::uint32_t x, std::uint32_t y, std::uint32_t width, 
         if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     }
 
-    // Later uploads from memory and other pixel transfers must not read from the buffer.
-    if (throughBuffer) coreDataBuffer::Unbind(GL_PIXEL_UNPACK_BUFFER, true);
+    if (throughBuffer) EmptyUnpackBuffer();
 }
 
 void coreTexture::Enable(std::uint8_t unit, const coreTexture* texture)

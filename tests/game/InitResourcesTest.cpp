@@ -1,4 +1,4 @@
-// Tests of the game's resource registration on a real GL context: the 17 programs compile and
+// Tests of the game's resource registration on a real GL context: the 21 programs compile and
 // link from the game folder's shaders (with its global code), the shaders carry their define
 // lines byte for byte, and a second registration after the engine's reset changes nothing.
 // This program defines the application object's hooks, since the reset runs its set-up.
@@ -167,7 +167,7 @@ TEST(InitResources, RunsOnTheExpectedGlPath)
     }
 }
 
-// All names are new handles: 12 models, 42 textures, 29 shaders, 9 sounds, a font and 17
+// All names are new handles: 13 models, 43 textures, 36 shaders, 9 sounds, a font and 21
 // programs. A program that named a shader nobody registered would add a handle here.
 TEST(InitResources, RegistersOneHandlePerName)
 {
@@ -175,7 +175,7 @@ TEST(InitResources, RegistersOneHandlePerName)
     const coreTestEngine engine(EngineOptions(false));
     const std::size_t before = Core::ResourceManager->GetNumHandles();
     InitResources();
-    EXPECT_EQ(Core::ResourceManager->GetNumHandles(), before + 112u);
+    EXPECT_EQ(Core::ResourceManager->GetNumHandles(), before + 123u);
 
     // Shaders wait for their programs; nothing else is loaded before it is referenced.
     EXPECT_EQ(Core::ResourceManager->Load<coreShader>("rock.vert", false, nullptr)->automatic, false);

@@ -181,7 +181,7 @@ TEST_F(cGameSessionTest, PickupsScoreByTheComboAndTheColaStartsARampage)
     EXPECT_EQ(game.GetDrinksSinceBlue(), 18u);
     // 10 x (1 + 1.5 + ... + 9.5) and the survival score of the frames so far.
     EXPECT_NEAR(game.GetScore(), 10.0 * (18.0 + 0.5 * 153.0) + 10.0 * game.GetTime(), 0.1);
-    EXPECT_EQ(Plays("clink.wav").size(), 18u);
+    ASSERT_EQ(Plays("clink.wav").size(), 18u);
     EXPECT_NEAR(Plays("clink.wav")[0].volume, 0.24f, 1e-6f);
 
     game.PlaceDrink(std::make_unique<cCoola>(), atRock);
@@ -434,7 +434,8 @@ TEST_F(cGameStillTest, LiveTrapsLaunchOnlyInTheRocksLaneAndReach)
         Move();
         const cRock& rock = game.GetRock();
         EXPECT_EQ(game.GetLaunches(), entry.launch ? 1u : 0u);
-        EXPECT_EQ(Plays("trap.wav").size(), entry.launch ? 1u : 0u);
+        // Stops here rather than read a sound that was never played.
+        ASSERT_EQ(Plays("trap.wav").size(), entry.launch ? 1u : 0u);
         if (!entry.launch) continue;
         EXPECT_EQ(rock.GetVelocity(), 10.0f) << "the launch force";
         EXPECT_EQ(rock.GetWaveParameter(0), 100.0f) << "10 x the force";

@@ -467,6 +467,18 @@ TEST_F(cGeneratorTest, EveryPatternRowByRowFromTheRandomTable)
              "...#.#.. M2", // 16
              "..####.. M2", // 17
          }},
+        // 15 again, where row 2 draws an odd step (311): A = clamp(3 - 1, 1, 3) = 2, but A = 3 on
+        // every row up to 2, so its drink stays on lane 3; row 4 draws 10443 (odd): clamp(2, 2, 4)
+        // = 2; row 6 draws 11471 (odd): clamp(1, 1, 3) = 1.
+        {{15u}, 8u, 0, {28170, 311, 31103, 25835, 10443, 497, 8867, 11471, 14195},
+         {
+             "..####.. B3", // 1
+             "..#.#... M3", // 2
+             "..####.. M3", // 3
+             "...#.#.. S2", // 4
+             "..####.. S2", // 5
+             "..#.#... S1", // 6
+         }},
         // 16: A = 1 + 18467 mod 2 = 2: drinks on lane 3, narrowing after two rows; row 7 (n = 6)
         // moves A = (2 + 1 + 11478 mod 3) mod 4 = 3; row 10 (A = 3) moves it to
         // (3 + 2 + 5705 mod 2) mod 4 = 2, row 15 to (2 + 1 + 9961 mod 3) mod 4 = 0, row 18 to 2.
@@ -490,6 +502,23 @@ TEST_F(cGeneratorTest, EveryPatternRowByRowFromTheRandomTable)
              "..#..... S1", // 16
              "..####.. M1", // 17
              "..####.. S3", // 18
+         }},
+        // 16 again, where A reaches 3: A = 1 + 29216 mod 2 = 1; row 7 moves it to
+        // (1 + 1 + 14590 mod 3) mod 4 = 3, drinks on lane 4; row 10 (A = 3) to
+        // (3 + 2 + 5557 mod 2) mod 4 = 2, drinks on lane 3.
+        {{16u}, 2u, 0, {29216, 24198, 17795, 29484, 19650, 14590, 26431, 10705, 18316, 5557, 28189, 12652},
+         {
+             "..####.. M2", // 1
+             "..####.. M2", // 2
+             "...#.... S2", // 3
+             "...#.... S2", // 4
+             "........",    // 5
+             "........",    // 6
+             ".....#.. M4", // 7
+             ".....#.. S4", // 8
+             "..####.. S4", // 9
+             "..####.. M3", // 10
+             "....#... S3", // 11
          }},
         // 17: A = 1 + 18467 mod 2 = 2: drinks on lane 3 of the platform; row 7 is the full row with
         // drinks on 2 and 3 and moves A = (2 + 1 + 26962 mod 3) mod 4 = 0; row 16 moves it to 3.

@@ -1,10 +1,12 @@
 // Tests of the readers of the trophy cache file and the credentials file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "online/gjFiles.h"
 #include "online/gjResult.h"
+#include "tests/online/gjOnlineTestSupport.h"
 #include "tests/support/coreTestSupport.h"
 
 TEST(gjFiles, ExtractCachedReplyTakesEveryLineAfterTheHeader)
@@ -66,4 +68,26 @@ TEST(gjFiles, ReadCredentialsFileReportsAMissingFile)
     EXPECT_EQ(ReadCredentialsFile(&name, &token, (folder / "credentials.txt").c_str()), GJ_OK);
     EXPECT_EQ(name, "Rock Star");
     EXPECT_EQ(token, "token-1");
+}
+
+// A FIFO in the place of a file hung the start (opening it waits for a writer), and a folder is
+// no file either: both readers refuse them at once.
+TEST(gjFiles, ReadersRefuseWhatIsNotARegularFile)
+{
+    coreTestFolder folder;
+    const std::string fifo = folder / "fifo";
+    const std::string credentials = folder / "credentials";
+    const std::string directory = folder / "folder";
+    std::filesystem::create_directory(directory);
+
+    std::string text = "old";
+    EXPECT_TRUE(gjReturnsWithoutAWriter(fifo, [&] { EXPECT_FALSE(ReadFileText(fifo.c_str(), &text)); }));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(ReadFileText(directory.c_str(), &text));
+
+    std::string name = "old", token = "old";
+    EXPECT_TRUE(gjReturnsWithoutAWriter(credentials, [&] { EXPECT_EQ(ReadCredentialsFile(&name, &token, credentials.c_str()), GJ_FILE_MISSING); }));
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(token, "");
+    EXPECT_EQ(ReadCredentialsFile(&name, &token, directory.c_str()), GJ_FILE_MISSING);
 }

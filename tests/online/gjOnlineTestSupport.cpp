@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "online/gjErrorLog.h"
 #include "online/gjText.h"
@@ -101,6 +106,23 @@ std::string gjOnlineTest::LogFileText() const
 std::string gjOnlineTest::ClosedRoot() const
 {
     return "http://127.0.0.1:" + std::to_string(gjStandInService::ClosedPort());
+}
+
+bool gjReturnsWithoutAWriter(const std::string& fifo, const std::function<void()>& call)
+{
+    if (mkfifo(fifo.c_str(), 0600) != 0)
+    {
+        ADD_FAILURE() << "no FIFO at " << fifo;
+        return false;
+    }
+    std::future<void> done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return true;
+
+    // A waiting reader counts as one, so the writing end opens at once; closing it ends the read.
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+    done.wait();
+    return false;
 }
 
 std::string gjTrophiesBody(const std::vector<int>& ids, const std::string& achievedId)

@@ -76,5 +76,10 @@ public:
     std::vector<void*> m_data;
 };
 
+// Makes a FIFO and runs the call, which reads it, on a thread of its own. Opening a FIFO for
+// reading waits for a writer, so a call that does not return within a generous bound is let go
+// by opening the FIFO's writing end once; false then.
+bool gjReturnsWithoutAWriter(const std::string& fifo, const std::function<void()>& call);
+
 // A trophies reply body for the ids given, titled "Trophy <id>".
 std::string gjTrophiesBody(const std::vector<int>& ids, const std::string& achievedId = std::string());

@@ -1,6 +1,7 @@
 // Tests of the trophy cache, its cache file and trophy awards against the stand-in service.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,6 +114,87 @@ TEST_F(gjTrophyTest, TheFirstTrophiesReplyOfALoginIsWrittenAndReadBack)
     ASSERT_EQ(next->Trophies()->ReadCache(0, &list), GJ_OK);
     EXPECT_EQ(Ids(list), (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(list[1]->IsAchieved());
+}
+
+// The temporary file's names can be guessed (the fixed name of earlier versions, or the process
+// number and a count), so what is planted there while the game runs (a link to another file, a
+// dangling link, a folder) is neither written through nor in the way: the cache is saved.
+TEST_F(gjTrophyTest, CacheIsSavedPastWhatIsPlantedAtTheTemporaryNames)
+{
+    const std::string reply = gjTrophiesBody({1, 2, 3});
+    m_service.SetReply("/trophies/", reply);
+    const std::string prefix = std::string(GJ_CACHE_FILE) + ".tmp";
+    coreWriteText("victim", "untouched");
+
+    for (const bool folderAtOldName : {false, true})
+    {
+        SCOPED_TRACE(folderAtOldName ? "a folder at the old name" : "a link at the old name");
+        std::filesystem::remove(GJ_CACHE_FILE);
+        auto api = MakeApi();
+
+        if (folderAtOldName)
+            std::filesystem::create_directory(prefix);
+        else
+            std::filesystem::create_symlink(m_folder / "victim", prefix);
+        // The names that come next, learnt from one taken just before.
+        std::string taken;
+        std::FILE* file = CreateTemporaryFile(prefix, &taken);
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+        std::filesystem::remove(taken);
+        const std::string stem = taken.substr(0u, taken.rfind('-') + 1u);
+        const unsigned long count = std::stoul(taken.substr(stem.size()));
+        const std::string nextLink = stem + std::to_string(count + 1u);
+        const std::string nextDangling = stem + std::to_string(count + 2u);
+        std::filesystem::create_symlink(m_folder / "victim", nextLink);
+        std::filesystem::create_symlink(m_folder / "nowhere", nextDangling);
+
+        LogIn(api.get());
+        EXPECT_EQ(std::filesystem::symlink_status(GJ_CACHE_FILE).type(), std::filesystem::file_type::regular);
+        EXPECT_EQ(coreReadText(GJ_CACHE_FILE), "[TROPHY]\n" + reply);
+        EXPECT_EQ(coreReadText("victim"), "untouched");
+        EXPECT_FALSE(std::filesystem::exists("nowhere"));
+        for (const std::string& planted : {prefix, nextLink, nextDangling})
+        {
+            SCOPED_TRACE(planted);
+            EXPECT_NE(std::filesystem::symlink_status(planted).type(), std::filesystem::file_type::not_found);
+            std::filesystem::remove(planted);
+        }
+        // Nothing else is left beside the cache.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data"), std::filesystem::directory_iterator()), 1);
+    }
+}
+
+// A save cut short (a kill, a power loss) leaves its temporary file; the next start removes
+// those of this and earlier versions, links without what they name, and leaves the rest.
+TEST_F(gjTrophyTest, LeftoversOfCutShortSavesAreRemovedAtTheStart)
+{
+    coreWriteText("victim", "untouched");
+    const std::string cache = GJ_CACHE_FILE;
+    WriteCacheFile(gjTrophiesBody({1, 2}));
+    coreWriteText(cache + ".tmp", "[TROPHY]\nold");
+    coreWriteText(cache + ".tmp-4242-7", "[TROPHY]\nkilled");
+    std::filesystem::create_symlink(m_folder / "victim", cache + ".tmp-4242-8");
+    std::filesystem::create_directory(cache + ".tmp-1-1");
+    const std::vector<std::string> kept = {cache + ".tmp-1-1", cache + ".tmpfile", cache + ".tmp-x1", "data/other.dat.tmp-1-1"};
+    for (std::size_t i = 1u; i < kept.size(); ++i) coreWriteText(kept[i], "kept");
+
+    auto api = MakeApi();
+    for (const std::string& removed : {cache + ".tmp", cache + ".tmp-4242-7", cache + ".tmp-4242-8"})
+        EXPECT_EQ(std::filesystem::symlink_status(removed).type(), std::filesystem::file_type::not_found) << removed;
+    for (const std::string& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(coreReadText("victim"), "untouched");
+    EXPECT_EQ(api->Trophies()->ReadCache(0, nullptr), GJ_OK);
+}
+
+// A FIFO as the cache file hung the start: opening it waited for a writer.
+TEST_F(gjTrophyTest, CacheFileThatIsAFifoIsPassedOverAtOnce)
+{
+    std::unique_ptr<gjAPI> api;
+    EXPECT_TRUE(gjReturnsWithoutAWriter(GJ_CACHE_FILE, [&] { api = MakeApi(); }));
+    ASSERT_NE(api, nullptr);
+    EXPECT_EQ(api->Trophies()->GetCacheState(), GJ_TROPHY_CACHE_FETCH);
+    EXPECT_EQ(api->Trophies()->ReadCache(0, nullptr), GJ_NO_DATA);
 }
 
 TEST_F(gjTrophyTest, FetchesOncePerLoginAndFiltersByAchievement)

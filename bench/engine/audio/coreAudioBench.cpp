@@ -1,7 +1,7 @@
 // Benchmarks of the audio layer's hot paths: streaming music (decode and upload of one second of
-// 44.1 kHz stereo, given as the share of one core it takes) and loading a sound from file bytes.
-// They open an OpenAL device; without a sound card run them with ALSOFT_DRIVERS=null (the
-// default here when the variable is not set).
+// 44.1 kHz stereo, given as the share of one core it takes), the main thread's part of the music
+// in one frame, and loading a sound from file bytes. They mix on OpenAL Soft's loopback device,
+// which needs no sound card and mixes only when asked, so no mixer thread runs beside them.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
+#define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 
 #include "engine/audio/CoreAudio.h"
 #include "engine/audio/coreMusic.h"
+#include "engine/audio/coreMusicPlayer.h"
 #include "engine/audio/coreSound.h"
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreConfig.h"
@@ -47,11 +51,12 @@ struct coreBenchEngine
 {
     coreBenchEngine()
     {
-        setenv("ALSOFT_DRIVERS", "null", 0);
         configPath = (std::filesystem::temp_directory_path() / "vellunor-bench-config.ini").string();
         Core::Log = new coreLog("/dev/null");
         Core::Config = new coreConfig(configPath.c_str());
-        Core::Audio = new CoreAudio();
+        device = alcLoopbackOpenDeviceSOFT(nullptr);
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, 44100, 0};
+        Core::Audio = new CoreAudio(device, attributes);
     }
     ~coreBenchEngine()
     {
@@ -62,11 +67,13 @@ struct coreBenchEngine
         std::filesystem::remove(configPath, error);
     }
     std::string configPath;
+    ALCdevice* device = nullptr;
 };
 
-void StartEngine()
+coreBenchEngine& StartEngine()
 {
     static coreBenchEngine engine;
+    return engine;
 }
 
 // Each iteration decodes one second of music into the two buffers in turn, as the refills of
@@ -109,6 +116,35 @@ void MusicDecodeAndUploadOneSecond(benchmark::State& state)
     state.counters["core_share"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(MusicDecodeAndUploadOneSecond)->Unit(benchmark::kMicrosecond);
+
+// The music's part of one 60 Hz frame on the main thread, as the game does it: the pitch, then
+// the player's update, while the mixer plays 1/60 s of the track (not timed). Each iteration
+// is one frame; the decoding that a playing track needs (a piece every 5.6 frames) counts
+// wherever it runs on this thread.
+void MusicPlayerFrame(benchmark::State& state)
+{
+    coreBenchEngine& engine = StartEngine();
+    coreMusicPlayer player;
+    if (player.AddMusicFile(MemoryFile(VELLUNOR_BENCH_MUSIC).get()) != CORE_OK)
+    {
+        state.SkipWithError("no music to play");
+        return;
+    }
+    player.SetRepeat(CORE_MUSIC_REPEAT_LIST);
+    player.GetCurrentMusic()->Play();
+
+    std::vector<float> mixed(2u * 735u);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        alcRenderSamplesSOFT(engine.device, mixed.data(), 735);
+        state.ResumeTiming();
+
+        player.GetCurrentMusic()->SetPitch(1.05f);
+        benchmark::DoNotOptimize(player.Update());
+    }
+}
+BENCHMARK(MusicPlayerFrame)->Unit(benchmark::kMicrosecond);
 
 // A sound's load from bytes already in memory: the WAVE reader and the buffer upload.
 void SoundLoadFromFileBytes(benchmark::State& state)

@@ -15,7 +15,10 @@
 #include <cstring>
 #include <numbers>
 
+#define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <SDL2/SDL.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -208,6 +211,20 @@ std::vector<float> coreToneOrder(const std::vector<coreToneRun>& runs)
     return order;
 }
 
+std::vector<coreToneRun> coreHeardTones(const coreRecording& recording, const std::vector<float>& frequencies)
+{
+    std::vector<coreToneRun> heard;
+    for (const coreToneRun& run : coreToneRuns(recording.Mono(), static_cast<float>(recording.rate), frequencies, 0.05f))
+    {
+        if (run.frequency == 0.0f) continue;
+        if (!heard.empty() && heard.back().frequency == run.frequency)
+            heard.back().seconds += run.seconds;
+        else
+            heard.push_back(run);
+    }
+    return heard;
+}
+
 coreTestAudio::coreTestAudio(const Options& options)
     : m_engine([&options]()
                {
@@ -217,6 +234,7 @@ coreTestAudio::coreTestAudio(const Options& options)
     engine.config = options.config;
     return engine; }())
     , m_record(options.record)
+    , m_loopback(options.loopback)
 {
     if (m_record && s_setup == coreDeviceSetup::PLAIN) ADD_FAILURE() << "a recording test must start with coreRunRecordingAlone()";
     if (m_record && s_setup == coreDeviceSetup::NONE)
@@ -229,7 +247,57 @@ coreTestAudio::coreTestAudio(const Options& options)
     if (s_setup == coreDeviceSetup::NONE) s_setup = m_record ? coreDeviceSetup::RECORDING : coreDeviceSetup::PLAIN;
 
     if (options.camera) Core::Graphics = new CoreGraphics();
+    if (m_loopback)
+    {
+        m_rendered.rate = 44100u;
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, 44100, 0};
+        Core::Audio = new CoreAudio(alcLoopbackOpenDeviceSOFT(nullptr), attributes);
+        return;
+    }
     Core::Audio = new CoreAudio();
+}
+
+void coreTestAudio::Render(std::size_t frames)
+{
+    EXPECT_TRUE(m_loopback);
+    if (!m_loopback) return;
+    std::vector<float> mixed(2u * frames);
+    alcRenderSamplesSOFT(alcGetContextsDevice(alcGetCurrentContext()), mixed.data(), static_cast<ALCsizei>(frames));
+    for (std::size_t i = 0u; i < frames; ++i)
+    {
+        m_rendered.left.push_back(mixed[2u * i]);
+        m_rendered.right.push_back(mixed[2u * i + 1u]);
+    }
+}
+
+bool coreRenderUntil(coreTestAudio& audio, const std::function<bool()>& condition, const std::function<void()>& step, float seconds)
+{
+    constexpr std::size_t STEP_FRAMES = 441u;
+    const std::size_t steps = static_cast<std::size_t>(std::lround(seconds * 100.0f));
+    for (std::size_t i = 0u; i < steps; ++i)
+    {
+        if (condition()) return true;
+        audio.Render(STEP_FRAMES);
+        step();
+    }
+    return condition();
+}
+
+void coreRenderFor(coreTestAudio& audio, const std::function<void()>& step, float seconds)
+{
+    coreRenderUntil(
+        audio, []()
+        { return false; },
+        step, seconds);
+}
+
+coreTestAudio::Options coreLoopbackConfig(const std::string& config, bool window)
+{
+    coreTestAudio::Options options;
+    options.config = config;
+    options.window = window;
+    options.loopback = true;
+    return options;
 }
 
 coreTestAudio::~coreTestAudio()
@@ -344,4 +412,3 @@ bool coreRunRecordingAlone()
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the recording test failed in its own process";
     return true;
 }
-

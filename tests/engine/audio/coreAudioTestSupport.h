@@ -47,6 +47,9 @@ struct coreToneRun final
 std::vector<coreToneRun> coreToneRuns(const std::vector<float>& samples, float rate, const std::vector<float>& frequencies, float threshold);
 // The frequencies of the runs that are not silence, in order.
 std::vector<float> coreToneOrder(const std::vector<coreToneRun>& runs);
+// The tones heard, silences left out and equal neighbours joined: a piece heard twice makes its
+// tone longer or come back, a lost one makes it shorter or go missing.
+std::vector<coreToneRun> coreHeardTones(const coreRecording& recording, const std::vector<float>& frequencies);
 
 // Installs log, configuration, resource manager, audio and, on request, the window-bound system
 // interface (frame times) and the graphics interface (the camera) for a test, in the engine's
@@ -62,6 +65,9 @@ public:
         bool record = false; // play to the wave writer instead of the null output
         bool window = false; // the system interface too
         bool camera = false; // the system and graphics interfaces too (a GL context)
+        // OpenAL Soft's loopback device: nothing is mixed until Render asks for it, so what is
+        // heard follows the test's steps and not the wall clock (or the machine's load).
+        bool loopback = false;
     };
 
     explicit coreTestAudio(const Options& options);
@@ -73,6 +79,10 @@ public:
     // Closes the device, which completes the file, and reads what was played. Only once.
     coreRecording FinishRecording();
 
+    // With loopback: mixes the next frames (at 44.1 kHz) and keeps them.
+    void Render(std::size_t frames);
+    const coreRecording& Rendered() const { return m_rendered; }
+
     std::string Lines() const { return m_engine.GetLog().Lines(); }
     std::string operator/(const std::string& name) const { return m_engine / name; }
 
@@ -81,7 +91,18 @@ private:
 
     coreTestEngine m_engine;
     bool m_record;
+    bool m_loopback;
+    coreRecording m_rendered;
 };
+
+// The loopback's clock: renders 10 ms at a time and runs the step after each, until the
+// condition holds (true) or the seconds of sound have been rendered (false).
+bool coreRenderUntil(coreTestAudio& audio, const std::function<bool()>& condition, const std::function<void()>& step, float seconds);
+// The same for a fixed stretch of sound.
+void coreRenderFor(coreTestAudio& audio, const std::function<void()>& step, float seconds);
+
+// Options of a test engine with the loopback device (and the system interface on request).
+coreTestAudio::Options coreLoopbackConfig(const std::string& config = std::string(), bool window = false);
 
 // Options of a test engine with this "config.ini" text.
 coreTestAudio::Options coreAudioConfig(const std::string& config, bool window = false);

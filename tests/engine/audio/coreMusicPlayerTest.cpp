@@ -337,26 +337,32 @@ TEST(coreMusicPlayer, RepeatModesChooseWhatComesNext)
 
 TEST(coreMusicPlayer, OneTrackInListModeStartsAgain)
 {
-    coreTestAudio audio(coreAudioConfig(""));
+    // The track's length is read on the loopback device's clock (10 ms of sound per step), so a
+    // busy machine cannot make a whole play look short.
+    coreTestAudio audio(coreLoopbackConfig());
     coreMusicPlayer player;
     const std::vector<coreMusic*> tracks = AddTracks(&player, {"sequence.ogg"});
     ASSERT_EQ(tracks[0]->Play(), CORE_OK);
 
-    Uint64 start = SDL_GetTicks64();
+    int steps = 0;
     std::vector<float> lengths;
-    coreRunUntil([&]()
-                 { return lengths.size() >= 2u; },
-                 [&]()
-                 {
-                     if (!player.Update()) return;
-                     lengths.push_back(static_cast<float>(SDL_GetTicks64() - start) / 1000.0f);
-                     start = SDL_GetTicks64();
-                     EXPECT_TRUE(tracks[0]->IsPlaying());
-                     EXPECT_EQ(player.GetCurrentMusic(), tracks[0]);
-                 },
-                 4.0f);
+    coreRenderUntil(
+        audio, [&]()
+        { return lengths.size() >= 2u; },
+        [&]()
+        {
+            ++steps;
+            const bool ended = player.Update();
+            player.Stream();
+            if (!ended) return;
+            lengths.push_back(static_cast<float>(steps) * 0.01f);
+            steps = 0;
+            EXPECT_TRUE(tracks[0]->IsPlaying());
+            EXPECT_EQ(player.GetCurrentMusic(), tracks[0]);
+        },
+        4.0f);
     ASSERT_EQ(lengths.size(), 2u);
-    // The whole track each time: it was rewound, not carried on from its end.
+    // The whole track (four tones of 0.2 s) each time: it was rewound, not carried on from its end.
     for (const float seconds : lengths) EXPECT_GT(seconds, 0.75f);
 }
 
@@ -488,33 +494,30 @@ TEST(coreMusicPlayer, DeletedTracksAreNeverTouchedAgain)
 
 TEST(coreMusicPlayerPlayback, CrossfadeBlendsTheTwoTracks)
 {
-    if (coreRunRecordingAlone()) return;
-
-    // A 440 Hz track, then a crossfade of one second (real frame times) to a 660 Hz track.
-    const coreRecording recording = coreRecord(
-        []()
-        {
-            coreMusicPlayer player;
-            const std::vector<coreMusic*> tracks = AddTracks(&player, {"tone_440.ogg", "tone_660.ogg"});
-            player.SetFadeSpeed(1.0f);
-            EXPECT_EQ(tracks[0]->Play(), CORE_OK);
-            const auto frame = [&]()
-            {
-                Core::System->UpdateTime();
-                player.Update();
-            };
-            coreRunUntil([]()
-                         { return false; },
-                         frame, 0.3f);
-            player.Select(1u);
-            EXPECT_TRUE(coreRunUntil([&]()
-                                     { return !player.GetPreviousMusic(); },
-                                     frame, 3.0f));
-            coreRunUntil([]()
-                         { return false; },
-                         frame, 0.2f);
-        },
-        true);
+    // A 440 Hz track, then a crossfade of one second to a 660 Hz track, in frames of 10 ms of
+    // sound each (the loopback device mixes them as the frames go).
+    coreTestAudio audio(coreLoopbackConfig("", true));
+    coreMusicPlayer player;
+    const std::vector<coreMusic*> tracks = AddTracks(&player, {"tone_440.ogg", "tone_660.ogg"});
+    player.SetFadeSpeed(1.0f);
+    const coreSimulatedFrames frames(0.01f);
+    for (int i = 0; i < 100; ++i) frames.Next();
+    EXPECT_EQ(tracks[0]->Play(), CORE_OK);
+    const auto frame = [&]()
+    {
+        frames.Next();
+        player.Update();
+        // The refills of the frame's sound, here rather than whenever the music thread wakes.
+        player.Stream();
+    };
+    coreRenderFor(audio, frame, 0.3f);
+    player.Select(1u);
+    EXPECT_TRUE(coreRenderUntil(
+        audio, [&]()
+        { return !player.GetPreviousMusic(); },
+        frame, 3.0f));
+    coreRenderFor(audio, frame, 0.2f);
+    const coreRecording& recording = audio.Rendered();
 
     // Tone amplitudes in windows of 50 ms.
     const std::vector<float> mono = recording.Mono();
@@ -601,4 +604,54 @@ TEST(coreAudioThreads, MusicStartsFromAnotherThreadWhileTheMainThreadPlays)
     alGetSourcei(music->GetSource(), AL_BUFFERS_QUEUED, &queued);
     EXPECT_EQ(queued, 2);
     EXPECT_EQ(Core::Audio->GetSourceBuffer(music->GetSource()), 0u);
+}
+
+TEST(coreAudioThreads, TheMusicThreadStreamsWhileTheFramesOnlyChangeTracks)
+{
+    coreTestAudio audio(coreLoopbackConfig());
+    coreMusicPlayer player;
+    const std::vector<coreMusic*> tracks = AddTracks(&player, {"tone_440.ogg", "tone_660.ogg"});
+    ASSERT_EQ(tracks[0]->Play(), CORE_OK);
+
+    // After each 10 ms of sound the music thread is given the time to take back what the source
+    // finished and refill it; nothing else refills. A late step ends the run at once.
+    bool late = false;
+    const auto waitForTheThread = [&]()
+    {
+        const unsigned source = player.GetCurrentMusic()->GetSource();
+        late = !coreRunUntil([&]()
+                             { return coreSourceInt(source, AL_BUFFERS_PROCESSED) == 0 && coreSourceInt(source, AL_BUFFERS_QUEUED) == 2; },
+                             []() {}, 10.0f);
+    };
+    coreRenderUntil(
+        audio, [&]()
+        { return late; },
+        waitForTheThread, 0.5f);
+    ASSERT_FALSE(late);
+
+    // The frames change the track and set its gain while the thread streams.
+    player.Next();
+    ASSERT_EQ(player.GetCurrentMusic(), tracks[1]);
+    coreRenderUntil(
+        audio, [&]()
+        { return late; },
+        [&]()
+        {
+            EXPECT_FALSE(player.Update());
+            player.GetCurrentMusic()->SetPitch(1.0f);
+            player.GetCurrentMusic()->SetGain(1.0f);
+            waitForTheThread();
+        },
+        0.5f);
+    ASSERT_FALSE(late);
+    EXPECT_EQ(coreSourceInt(tracks[1]->GetSource(), AL_SOURCE_STATE), AL_PLAYING);
+    EXPECT_EQ(tracks[0]->GetSource(), 0u);
+
+    // Half a second of each tone, never a silence: the source never ran dry.
+    const std::vector<coreToneRun> heard = coreHeardTones(audio.Rendered(), {440.0f, 660.0f});
+    ASSERT_EQ(coreToneOrder(heard), (std::vector<float>{440.0f, 660.0f}));
+    EXPECT_NEAR(heard[0].seconds, 0.5f, 0.03f);
+    EXPECT_NEAR(heard[1].seconds, 0.5f, 0.03f);
+    const std::vector<coreToneRun> runs = coreToneRuns(audio.Rendered().Mono(), 44100.0f, {440.0f, 660.0f}, 0.05f);
+    EXPECT_EQ(runs.size(), 2u);
 }

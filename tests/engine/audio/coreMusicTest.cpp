@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <AL/al.h>
-#include <SDL2/SDL.h>
 
 #include "engine/audio/CoreAudio.h"
 #include "engine/audio/coreMusic.h"
@@ -38,18 +37,19 @@ struct coreTestTrack
     coreMusic music;
 };
 
-// Updates the track once every couple of milliseconds until it reports its end; the wall-clock
-// seconds it took, or a negative value when it did not end in time.
-float PlayToTheEnd(coreMusic* music, float limit)
+// Renders 10 ms of sound at a time and updates the track after each until it reports its end;
+// the seconds of sound that took, or a negative value when it did not end within the limit.
+float PlayToTheEnd(coreTestAudio& audio, coreMusic* music, float limit)
 {
-    const Uint64 start = SDL_GetTicks64();
+    const std::size_t start = audio.Rendered().Frames();
     bool ended = false;
-    if (!coreRunUntil([&]()
-                      { return ended; },
-                      [&]()
-                      { ended = music->Update(); },
-                      limit)) return -1.0f;
-    return static_cast<float>(SDL_GetTicks64() - start) / 1000.0f;
+    if (!coreRenderUntil(
+            audio, [&]()
+            { return ended; },
+            [&]()
+            { ended = music->Update(); },
+            limit)) return -1.0f;
+    return static_cast<float>(audio.Rendered().Frames() - start) / 44100.0f;
 }
 
 // Occupies one source of the pool with an endless play of silence.
@@ -195,7 +195,7 @@ TEST(coreMusic, RefillSizeFollowsThePitch)
 
 TEST(coreMusic, StreamsThroughBothBuffersToTheEnd)
 {
-    coreTestAudio audio(coreAudioConfig(""));
+    coreTestAudio audio(coreLoopbackConfig());
     coreTestTrack track("sequence.ogg");
     ASSERT_EQ(track.music.Play(), CORE_OK);
     const unsigned source = track.music.GetSource();
@@ -205,22 +205,23 @@ TEST(coreMusic, StreamsThroughBothBuffersToTheEnd)
     int refills = 0;
     bool ended = false;
     int ends = 0;
-    const Uint64 start = SDL_GetTicks64();
-    ASSERT_TRUE(coreRunUntil([&]()
-                             { return ended; },
-                             [&]()
-                             {
-                                 const bool finished = coreSourceInt(source, AL_BUFFERS_PROCESSED) > 0;
-                                 ended = track.music.Update();
-                                 ends += ended;
-                                 const ALint queued = coreSourceInt(source, AL_BUFFERS_QUEUED);
-                                 EXPECT_LE(queued, 2);
-                                 if (finished && queued == 2) ++refills;
-                             },
-                             3.0f));
-    const float seconds = static_cast<float>(SDL_GetTicks64() - start) / 1000.0f;
-    EXPECT_GT(seconds, 0.75f);
-    EXPECT_LT(seconds, 1.5f);
+    ASSERT_TRUE(coreRenderUntil(
+        audio, [&]()
+        { return ended; },
+        [&]()
+        {
+            const bool finished = coreSourceInt(source, AL_BUFFERS_PROCESSED) > 0;
+            ended = track.music.Update();
+            ends += ended;
+            const ALint queued = coreSourceInt(source, AL_BUFFERS_QUEUED);
+            EXPECT_LE(queued, 2);
+            if (finished && queued == 2) ++refills;
+        },
+        3.0f));
+    // The whole track played, and its end was seen within the 10 ms step after it.
+    const float seconds = static_cast<float>(audio.Rendered().Frames()) / 44100.0f;
+    EXPECT_GE(seconds, 0.8f);
+    EXPECT_LE(seconds, 0.82f);
     EXPECT_EQ(refills, 7);
 
     // Ended: stopped, the source back in the pool, and nothing more to report.
@@ -232,24 +233,24 @@ TEST(coreMusic, StreamsThroughBothBuffersToTheEnd)
 
     // Rewound: a new play lasts the whole track again.
     ASSERT_EQ(track.music.Play(), CORE_OK);
-    EXPECT_GT(PlayToTheEnd(&track.music, 3.0f), 0.75f);
+    EXPECT_GE(PlayToTheEnd(audio, &track.music, 3.0f), 0.8f);
 }
 
 TEST(coreMusic, LoopingStartsAgainAtTheEnd)
 {
-    coreTestAudio audio(coreAudioConfig(""));
+    coreTestAudio audio(coreLoopbackConfig());
     coreTestTrack track("short.ogg");
     track.music.SetLoop(true);
     ASSERT_EQ(track.music.Play(), CORE_OK);
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE(round);
-        EXPECT_GT(PlayToTheEnd(&track.music, 2.0f), 0.0f);
+        EXPECT_GT(PlayToTheEnd(audio, &track.music, 2.0f), 0.0f);
         EXPECT_TRUE(track.music.IsPlaying());
         EXPECT_NE(track.music.GetSource(), 0u);
     }
     track.music.SetLoop(false);
-    EXPECT_GT(PlayToTheEnd(&track.music, 2.0f), 0.0f);
+    EXPECT_GT(PlayToTheEnd(audio, &track.music, 2.0f), 0.0f);
     EXPECT_FALSE(track.music.IsPlaying());
 }
 
@@ -286,30 +287,28 @@ TEST(coreMusic, TrackWaitsForAFreeSource)
 TEST(coreMusic, SourceStaysTheTracksWhileItRunsDry)
 {
     // One source: a long frame lets the stream run dry, and a sound asks for a source then.
-    coreTestAudio audio(coreAudioConfig("[Audio]\nSources = 1\n"));
+    coreTestAudio audio(coreLoopbackConfig("[Audio]\nSources = 1\n"));
     coreFile file(coreTestData("sounds/mono8_22050.wav").c_str());
     coreSound sound;
     ASSERT_EQ(sound.Load(&file), CORE_OK);
     coreTestTrack track("tone_440.ogg");
     ASSERT_EQ(track.music.Play(), CORE_OK);
     const unsigned source = track.music.GetSource();
-    ASSERT_TRUE(coreRunUntil([&]()
-                             { return coreSourceInt(source, AL_SOURCE_STATE) == AL_STOPPED; },
-                             []() {}, 2.0f));
+    ASSERT_TRUE(coreRenderUntil(
+        audio, [&]()
+        { return coreSourceInt(source, AL_SOURCE_STATE) == AL_STOPPED; },
+        []() {}, 2.0f));
 
     sound.PlayRelative(nullptr, 1.0f, 1.0f, 0.0f, false);
     EXPECT_EQ(sound.GetCurrentSource(), 0u);
     EXPECT_EQ(coreSourceInt(source, AL_BUFFERS_QUEUED), 2);
 
-    // The next updates refill and play on.
-    coreRunUntil([]()
-                 { return false; },
-                 [&]()
-                 { track.music.Update(); },
-                 0.1f);
+    // The next update fills both buffers again and plays on.
+    EXPECT_FALSE(track.music.Update());
     EXPECT_EQ(track.music.GetSource(), source);
     EXPECT_EQ(coreSourceInt(source, AL_SOURCE_STATE), AL_PLAYING);
     EXPECT_EQ(coreSourceInt(source, AL_BUFFERS_QUEUED), 2);
+    EXPECT_EQ(coreSourceInt(source, AL_BUFFERS_PROCESSED), 0);
 
     // Stopped, the track lets the source go.
     track.music.Stop();
@@ -319,7 +318,7 @@ TEST(coreMusic, SourceStaysTheTracksWhileItRunsDry)
 
 TEST(coreMusic, PitchAndGainOfTheSource)
 {
-    coreTestAudio audio(coreAudioConfig("[Audio]\nMusicVolume = 0.49\nSources = 1\n"));
+    coreTestAudio audio(coreLoopbackConfig("[Audio]\nMusicVolume = 0.49\nSources = 1\n"));
 
     // The pool's only source last played a 3D sound far to the right.
     coreFile file(coreTestData("sounds/mono8_22050.wav").c_str());
@@ -327,9 +326,10 @@ TEST(coreMusic, PitchAndGainOfTheSource)
     ASSERT_EQ(sound.Load(&file), CORE_OK);
     sound.PlayPosition(nullptr, 1.0f, 1.0f, 0.0f, false, coreVector3(4.0f, 0.0f, 0.0f));
     const unsigned source = sound.GetCurrentSource();
-    ASSERT_TRUE(coreRunUntil([&]()
-                             { return !sound.IsPlaying(); },
-                             []() {}, 2.0f));
+    ASSERT_TRUE(coreRenderUntil(
+        audio, [&]()
+        { return !sound.IsPlaying(); },
+        []() {}, 2.0f));
 
     coreTestTrack track("tone_440.ogg");
     track.music.SetPitch(1.5f);
@@ -360,13 +360,14 @@ TEST(coreMusic, PitchAndGainOfTheSource)
 
 TEST(coreMusic, PitchZeroEndsTheTrackAtTheNextRefill)
 {
-    coreTestAudio audio(coreAudioConfig(""));
+    coreTestAudio audio(coreLoopbackConfig());
     coreTestTrack track("tone_440.ogg");
     ASSERT_EQ(track.music.Play(), CORE_OK);
     const unsigned source = track.music.GetSource();
-    ASSERT_TRUE(coreRunUntil([&]()
-                             { return coreSourceInt(source, AL_BUFFERS_PROCESSED) > 0; },
-                             []() {}, 2.0f));
+    ASSERT_TRUE(coreRenderUntil(
+        audio, [&]()
+        { return coreSourceInt(source, AL_BUFFERS_PROCESSED) > 0; },
+        []() {}, 2.0f));
 
     track.music.SetPitch(0.0f);
     EXPECT_TRUE(track.music.Update());
@@ -376,7 +377,7 @@ TEST(coreMusic, PitchZeroEndsTheTrackAtTheNextRefill)
 
 TEST(coreMusic, TracksShorterThanOneBufferPlayAndEnd)
 {
-    coreTestAudio audio(coreAudioConfig(""));
+    coreTestAudio audio(coreLoopbackConfig());
     coreTestTrack track("short.ogg");
     for (int round = 0; round < 2; ++round)
     {
@@ -384,15 +385,15 @@ TEST(coreMusic, TracksShorterThanOneBufferPlayAndEnd)
         ASSERT_EQ(track.music.Play(), CORE_OK);
         // The second buffer has nothing: it is queued empty, not with what it held before.
         EXPECT_EQ(coreBufferInt(track.music.GetBuffer(1), AL_SIZE), 0);
-        const float seconds = PlayToTheEnd(&track.music, 2.0f);
-        EXPECT_GT(seconds, 0.04f);
-        EXPECT_LT(seconds, 0.5f);
+        const float seconds = PlayToTheEnd(audio, &track.music, 2.0f);
+        EXPECT_GE(seconds, track.music.GetTotalTime());
+        EXPECT_LE(seconds, track.music.GetTotalTime() + 0.02);
     }
 }
 
 TEST(coreMusic, DamagedStreamEndsWithoutHanging)
 {
-    coreTestAudio audio(coreAudioConfig(""));
+    coreTestAudio audio(coreLoopbackConfig());
     const std::vector<std::uint8_t> good = coreReadBytes(Music("tone_660.ogg"));
     const std::vector<std::vector<std::uint8_t>> cases = {
         std::vector<std::uint8_t>(good.begin(), good.begin() + 4031),
@@ -407,22 +408,22 @@ TEST(coreMusic, DamagedStreamEndsWithoutHanging)
         coreMusic music(&file);
         ASSERT_TRUE(music.IsValid());
         ASSERT_EQ(music.Play(), CORE_OK);
-        EXPECT_GT(PlayToTheEnd(&music, 3.0f), 0.0f);
+        EXPECT_GT(PlayToTheEnd(audio, &music, 3.0f), 0.0f);
     }
 }
 
-// What is played, through the wave writer.
+// What is played, mixed by the loopback device in the test's own steps: a busy machine changes
+// nothing of what is heard.
 TEST(coreMusicPlayback, SamplesPlayInOrderToTheLastOne)
 {
-    if (coreRunRecordingAlone()) return;
+    coreTestAudio audio(coreLoopbackConfig());
+    coreTestTrack track("sequence.ogg");
+    ASSERT_EQ(track.music.Play(), CORE_OK);
+    EXPECT_GT(PlayToTheEnd(audio, &track.music, 3.0f), 0.0f);
+    coreRenderFor(
+        audio, []() {}, 0.1f);
 
-    const coreRecording recording = coreRecord([]()
-                                               {
-        coreTestTrack track("sequence.ogg");
-        EXPECT_EQ(track.music.Play(), CORE_OK);
-        EXPECT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f); });
-
-    const std::vector<coreToneRun> runs = coreToneRuns(recording.Mono(), 44100.0f, SEQUENCE_TONES, 0.05f);
+    const std::vector<coreToneRun> runs = coreToneRuns(audio.Rendered().Mono(), 44100.0f, SEQUENCE_TONES, 0.05f);
     ASSERT_EQ(coreToneOrder(runs), SEQUENCE_TONES);
     // Every tone lasts its 0.2 s, the last one too: the end of the stream is played out.
     for (const coreToneRun& run : runs)
@@ -434,32 +435,65 @@ TEST(coreMusicPlayback, SamplesPlayInOrderToTheLastOne)
     }
 }
 
+TEST(coreMusicPlayback, ASourceThatRanDryGoesOnWhereItStopped)
+{
+    // Frames so long that both queued pieces (186 ms) play out and the source stops: at the
+    // start, and in the middle of the track.
+    const struct
+    {
+        const char* name;
+        float before; // seconds of normal frames first
+        float stall;  // seconds of sound without an update
+    } cases[] = {{"at the start", 0.0f, 0.33f}, {"in the middle", 0.35f, 0.3f}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        coreTestAudio audio(coreLoopbackConfig());
+        coreTestTrack track("sequence.ogg");
+        ASSERT_EQ(track.music.Play(), CORE_OK);
+        coreRenderFor(
+            audio, [&]()
+            { track.music.Update(); },
+            row.before);
+        coreRenderFor(
+            audio, []() {}, row.stall);
+        ASSERT_EQ(coreSourceInt(track.music.GetSource(), AL_SOURCE_STATE), AL_STOPPED);
+        EXPECT_GT(PlayToTheEnd(audio, &track.music, 3.0f), 0.0f);
+
+        // After a silence the music goes on: no piece twice, none lost.
+        const std::vector<coreToneRun> heard = coreHeardTones(audio.Rendered(), SEQUENCE_TONES);
+        ASSERT_EQ(coreToneOrder(heard), SEQUENCE_TONES);
+        for (const coreToneRun& run : heard) EXPECT_NEAR(run.seconds, 0.2f, 0.03f) << run.frequency;
+    }
+}
+
 TEST(coreMusicPlayback, LoopAndRestartsBeginAtTheStart)
 {
-    if (coreRunRecordingAlone()) return;
+    coreTestAudio audio(coreLoopbackConfig());
+    coreTestTrack track("sequence.ogg");
+    const auto update = [&]()
+    { track.music.Update(); };
+    track.music.SetLoop(true);
+    EXPECT_EQ(track.music.Play(), CORE_OK);
+    EXPECT_GT(PlayToTheEnd(audio, &track.music, 3.0f), 0.0f);
+    track.music.SetLoop(false);
+    EXPECT_GT(PlayToTheEnd(audio, &track.music, 3.0f), 0.0f);
 
-    const coreRecording recording = coreRecord([]()
-                                               {
-        coreTestTrack track("sequence.ogg");
-        track.music.SetLoop(true);
-        EXPECT_EQ(track.music.Play(), CORE_OK);
-        EXPECT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
-        track.music.SetLoop(false);
-        EXPECT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f);
+    // Stopped in the middle, a new play starts at the beginning; paused, it goes on.
+    EXPECT_EQ(track.music.Play(), CORE_OK);
+    coreRenderFor(audio, update, 0.3f);
+    track.music.Stop();
+    coreRenderFor(
+        audio, []() {}, 0.1f);
+    EXPECT_EQ(track.music.Play(), CORE_OK);
+    coreRenderFor(audio, update, 0.1f);
+    track.music.Pause();
+    coreRenderFor(
+        audio, []() {}, 0.1f);
+    EXPECT_EQ(track.music.Play(), CORE_OK);
+    EXPECT_GT(PlayToTheEnd(audio, &track.music, 3.0f), 0.0f);
 
-        // Stopped in the middle, a new play starts at the beginning; paused, it goes on.
-        EXPECT_EQ(track.music.Play(), CORE_OK);
-        coreRunUntil([]() { return false; }, [&]() { track.music.Update(); }, 0.3f);
-        track.music.Stop();
-        SDL_Delay(100u);
-        EXPECT_EQ(track.music.Play(), CORE_OK);
-        coreRunUntil([]() { return false; }, [&]() { track.music.Update(); }, 0.1f);
-        track.music.Pause();
-        SDL_Delay(100u);
-        EXPECT_EQ(track.music.Play(), CORE_OK);
-        EXPECT_GT(PlayToTheEnd(&track.music, 3.0f), 0.0f); });
-
-    const std::vector<float> order = coreToneOrder(coreToneRuns(recording.Mono(), 44100.0f, SEQUENCE_TONES, 0.05f));
+    const std::vector<float> order = coreToneOrder(coreToneRuns(audio.Rendered().Mono(), 44100.0f, SEQUENCE_TONES, 0.05f));
     // Two loops, then the stopped play (300, 500), then a start from 300 that goes on after
     // the pause with a later tone (the pieces already queued at the pause are not played).
     ASSERT_GE(order.size(), 11u);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <malloc.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +109,30 @@ TEST(coreConfig, GettersWriteBackTheirDefaultOnlyWhenTheValueEqualsIt)
                                         });
     EXPECT_EQ(saved, SIGNATURE + "[Audio]\nSources = 16\nGlobalVolume = 1.000000\nOther = 5\nKeep = 3\nMusicVolume = 1.000000\n\n\n"
                                  "[Flags]\nA = Off\nB = true\nC = true\nD = nan\n");
+}
+
+// The document keeps every text it was given until it is emptied: a getter that writes its
+// default back every frame, or a setter that stores the same value again, must not make it grow.
+TEST(coreConfig, StoringTheSameValueAgainKeepsNoNewCopy)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "config.ini";
+    coreWriteText(path, "[Game]\nScore = 0\nName = Rock\n");
+    coreConfig config(path.c_str());
+    EXPECT_EQ(config.GetInt("Game", "Score", 0), 0);
+    EXPECT_EQ(config.GetInt("Game", "Trophy", 0), 0);
+
+    const std::size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 100000; ++i)
+    {
+        config.GetInt("Game", "Score", 0);
+        config.GetInt("Game", "Trophy", 0);
+        config.GetFloat("Game", "Volume", 1.0f);
+        config.SetString("Game", "Name", "Rock");
+    }
+    // 400000 copies of a few bytes each would be megabytes.
+    EXPECT_LT(mallinfo2().uordblks, before + 64u * 1024u);
+    EXPECT_EQ(config.GetString("Game", "Name", ""), "Rock");
 }
 
 TEST(coreConfig, TextGetterWritesOnlyWhenTheKeyIsMissing)

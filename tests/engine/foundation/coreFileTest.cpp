@@ -4,8 +4,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/coreFile.h"
+#include "tests/engine/foundation/coreSaveTestSupport.h"
 #include "tests/support/coreTestSupport.h"
 
 namespace
@@ -117,6 +119,8 @@ TEST(coreFile, FailedSaveKeepsAMemoryFileInMemory)
     const std::string path = log.GetFolder() / "blocked";
     std::filesystem::create_directory(path);
     EXPECT_EQ(file.Save(path.c_str()), CORE_FAILED_FILE);
+    // The temporary file written for the rename goes with it.
+    EXPECT_EQ(coreTemporaryFiles(log.GetFolder().GetPath(), "blocked"), std::vector<std::string>());
     EXPECT_EQ(file.GetPosition(), CORE_FILE_MEMORY);
     ASSERT_NE(file.GetData(), nullptr);
     EXPECT_EQ(std::memcmp(file.GetData(), "precious", 8u), 0);

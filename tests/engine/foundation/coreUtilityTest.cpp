@@ -437,6 +437,44 @@ TEST(coreUtility, ReadOnlyFiles)
     EXPECT_FALSE(coreUtility::IsReadOnly((folder / "absent").c_str()));
 }
 
+// The temporary file's name can be guessed (the process number and a count), so whatever is
+// planted under the names that come next (a link to another file, a dangling link, a file) is
+// passed over: the file is created anew under a free name, and nothing is written through.
+TEST(coreUtility, TemporaryFileIsCreatedAnewUnderAFreeName)
+{
+    coreTestFolder folder;
+    coreWriteText(folder / "victim", "untouched");
+    const std::string prefix = folder / "save.ini.tmp";
+
+    std::string first;
+    std::FILE* file = coreUtility::CreateTemporaryFile(prefix.c_str(), &first);
+    ASSERT_NE(file, nullptr) << SDL_GetError();
+    std::fclose(file);
+    const std::size_t dash = first.rfind('-');
+    ASSERT_NE(dash, std::string::npos) << first;
+    const std::string stem = first.substr(0u, dash + 1u);
+    const unsigned long count = std::stoul(first.substr(dash + 1u));
+    const std::vector<std::string> planted = {stem + std::to_string(count + 1u), stem + std::to_string(count + 2u), stem + std::to_string(count + 3u)};
+    std::filesystem::create_symlink(folder / "victim", planted[0]);
+    std::filesystem::create_symlink(folder / "nowhere", planted[1]);
+    coreWriteText(planted[2], "planted");
+
+    std::string name;
+    file = coreUtility::CreateTemporaryFile(prefix.c_str(), &name);
+    ASSERT_NE(file, nullptr) << SDL_GetError();
+    std::fputs("new", file);
+    std::fclose(file);
+
+    EXPECT_EQ(std::find(planted.begin(), planted.end(), name), planted.end()) << name;
+    EXPECT_EQ(name.rfind(prefix + "-", 0u), 0u) << name;
+    EXPECT_EQ(std::filesystem::symlink_status(name).type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(coreReadText(name), "new");
+    EXPECT_EQ(coreReadText(folder / "victim"), "untouched");
+    EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));
+    EXPECT_EQ(coreReadText(planted[2]), "planted");
+    EXPECT_EQ(std::filesystem::symlink_status(planted[0]).type(), std::filesystem::file_type::symlink);
+}
+
 // Closing the terminal sends SIGHUP, which ends a process by default: it must ask for a quit
 // instead, as INT and TERM do through SDL. A hang-up ignored before (nohup) stays ignored.
 TEST(coreUtilityDeathTest, HangUpIsTakenAsAQuit)

@@ -631,9 +631,10 @@ TEST(coreTexture, PrivateTextureIsFilledByModify)
     EXPECT_NE(engine.Log().find("Texture could not be created <span class=\"data\">&#40;0 x 16 pixels&#41;</span>"), std::string::npos);
 }
 
-// Uploads share one unpack buffer per thread, grown when an upload needs more: they create and
-// delete nothing, so the bind caches keep what they know and binding again what is bound costs
-// no GL call. Nothing reads from the buffer after an upload.
+// Uploads share one unpack buffer per thread: they create and delete nothing, so the bind caches
+// keep what they know and binding again what is bound costs no GL call. Each upload gives the
+// buffer fresh storage of its own size and lets go of it afterwards, so no copy of the pixels
+// stays beside the texture. Nothing reads from the buffer after an upload.
 TEST(coreTexture, UploadsReuseOneUnpackBufferAndDeleteNothing)
 {
     coreGLTestEngine engine;
@@ -667,13 +668,27 @@ TEST(coreTexture, UploadsReuseOneUnpackBufferAndDeleteNothing)
     EXPECT_EQ(deletes.GetCount(), 0);
     EXPECT_EQ(coreGLDeleteEpoch(), epoch);
 
-    // Each upload binds the buffer and unbinds it; the buffer grew once, to the largest upload.
+    // Each upload binds the buffer and unbinds it, storing its own pixels and then nothing.
     ASSERT_EQ(binds.GetCount(), 8);
     for (const auto& [target, buffer] : binds.GetCalls()) EXPECT_EQ(target, static_cast<GLenum>(GL_PIXEL_UNPACK_BUFFER));
     const GLuint unpack = std::get<1>(binds.GetCalls()[0]);
     EXPECT_NE(unpack, 0u);
     for (std::size_t i = 0u; i < 8u; ++i) EXPECT_EQ(std::get<1>(binds.GetCalls()[i]), i % 2u ? 0u : unpack) << i;
-    for (const auto& [target, size, data, usage] : stores.GetCalls()) EXPECT_EQ(size, 64 * 64 * 4);
+    if (GLEW_ARB_direct_state_access)
+    {
+        GLint kept = -1;
+        glGetNamedBufferParameteriv(unpack, GL_BUFFER_SIZE, &kept);
+        EXPECT_EQ(kept, 0);
+    }
+    const auto stored = stores.GetCalls();
+    EXPECT_EQ(stored.size(), 8u);
+    for (std::size_t i = 0u; i < 4u && 2u * i + 1u < stored.size(); ++i)
+    {
+        const auto& [target, size, data, usage] = stored[2u * i];
+        EXPECT_EQ(size, static_cast<GLsizeiptr>(uploads[i].side * uploads[i].side * 4u)) << i;
+        EXPECT_NE(data, nullptr) << i;
+        EXPECT_EQ(std::get<1>(stored[2u * i + 1u]), 0) << i;
+    }
     GLint bound = -1;
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
