@@ -19,7 +19,7 @@ public:
     // default device, unless a device is handed over (tests: OpenAL Soft's loopback device, which
     // mixes only when asked), which then makes its context with the given attributes and is
     // closed with the interface.
-    explicit CoreAudio(ALCdevice_struct* device = nullptr, const int* attributes = nullptr);
+    explicit CoreAudio(ALCdevice* device = nullptr, const int* attributes = nullptr);
     ~CoreAudio();
 
     CoreAudio(const CoreAudio&) = delete;

@@ -64,21 +64,18 @@ fail() {
 }
 
 # Where the menu's buttons are: the window fills the screen, and the menu places in units of
-# its height h (see tests/scripts/menu_e2e.sh): START is the right box's upper button, EXIT
-# the lower one; a click low in the middle skips the intro.
+# its height h (see tests/scripts/e2e_screen.py): START is the right box's upper button; a
+# click low in the middle skips the intro.
 at() { awk -v w="$width" -v h="$height" "BEGIN { printf \"%d\", $1 }"; }
 UPPER_X=$(at "w - 0.09 * h") UPPER_Y=$(at "h / 2 + 0.092 * h")
-LOWER_X=$UPPER_X LOWER_Y=$(at "h / 2 + 0.222 * h")
-# A second point on EXIT, left of its caption.
-LOWER_LEFT_X=$(at "w - 0.47 * h")
 SKIP_X=$(at "w / 2") SKIP_Y=$(at "h * 0.91")
 
+# The pages are told by the end-to-end runs' screen reader (the menu's buttons by their colours);
+# grab keeps the screen for the game's screenshot.
 screen="$out/screen.xwd"
-# shellcheck source=tests/scripts/screen_pixels.sh
-source "$here/../../scripts/screen_pixels.sh"
-# The title page by its red EXIT button at two points: START changes its colour under the mouse.
-title_page() { is_red "$(pixel $LOWER_X $LOWER_Y)" && is_red "$(pixel $LOWER_LEFT_X $LOWER_Y)"; }
-results_page() { is_purple "$(pixel $LOWER_X $LOWER_Y)" && is_purple "$(pixel $LOWER_LEFT_X $LOWER_Y)"; }
+grab() { xwd -root -silent -out "$screen"; }
+title_page() { python3 "$scripts/e2e_screen.py" is title; }
+results_page() { python3 "$scripts/e2e_screen.py" is results; }
 not_title_page() { ! title_page; }
 
 # The page test must hold on two readings in a row; the action runs again every retry seconds.
