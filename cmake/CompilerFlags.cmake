@@ -18,3 +18,10 @@ if(VELLUNOR_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The Windows build (mingw-w64): the reentrant localtime_r on request, and the compiler's own
+# runtime linked in, so the game folder needs only the libraries' DLLs.
+if(WIN32)
+    add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+    add_link_options(-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive,-lwinpthread,--no-whole-archive,-Bdynamic)
+endif()

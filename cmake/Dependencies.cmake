@@ -1,5 +1,13 @@
-# Libraries come from Debian packages (scripts/install-deps.sh installs them).
+# Libraries come from Debian packages (scripts/install-deps.sh installs them); a Windows build
+# takes them from the folders in VELLUNOR_WINDOWS_ROOTS (scripts/windows/libraries.sh builds
+# them), and pkg-config sees nothing else, also when the build configures itself again.
 find_package(PkgConfig REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+    list(TRANSFORM VELLUNOR_WINDOWS_ROOTS APPEND /lib/pkgconfig OUTPUT_VARIABLE pkgconfig_dirs)
+    string(JOIN : pkgconfig_dirs ${pkgconfig_dirs})
+    set(ENV{PKG_CONFIG_LIBDIR} "${pkgconfig_dirs}")
+    set(ENV{PKG_CONFIG_PATH} "")
+endif()
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDL2_image REQUIRED IMPORTED_TARGET SDL2_image)
 pkg_check_modules(SDL2_ttf REQUIRED IMPORTED_TARGET SDL2_ttf)
@@ -11,7 +19,10 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 # vorbisfile and vorbisenc name libvorbis and libogg only as private requirements, which a
 # shared link needs all the same, so each target lists them.
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
-pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+# The encoder serves the sound generator only, a host tool the Windows build does not make.
+if(NOT WIN32)
+    pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+endif()
 
 # SimpleIni is used header-only with plain 8-bit text (no conversion library).
 find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
@@ -19,8 +30,9 @@ add_library(SimpleIni INTERFACE)
 target_include_directories(SimpleIni INTERFACE ${SIMPLEINI_INCLUDE_DIR})
 target_compile_definitions(SimpleIni INTERFACE SI_NO_CONVERSION SI_IMPLEMENTATION)
 
-# The game keeps the saved login token in the desktop's secret store.
-if(VELLUNOR_GAME)
+# The game keeps the saved login token in the desktop's secret store (on Windows in the
+# Credential Manager, part of the system).
+if(VELLUNOR_GAME AND NOT WIN32)
     pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 endif()
 

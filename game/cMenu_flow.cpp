@@ -27,6 +27,15 @@
 
 namespace
 {
+// The Windows build ends a game whose time is below 10 s when the rock falls at once, like a
+// special-mode game: no results page and no records. VELLUNOR_WINDOWS_RULES gives a Linux build
+// the same rule, so the Linux suite tests it too.
+#if defined(_WIN32) || defined(VELLUNOR_WINDOWS_RULES)
+constexpr bool END_SHORT_GAMES = true;
+#else
+constexpr bool END_SHORT_GAMES = false;
+#endif
+
 const coreVector3 COLOR_GOLD(1.0f, 0.824f, 0.392f);
 const coreVector3 COLOR_RED(1.0f, 0.275f, 0.275f);
 const coreVector3 COLOR_LOW(0.118f, 0.745f, 0.353f);
@@ -246,7 +255,7 @@ bool cMenu::HandlePage(bool back)
             break;
         }
         if (!RockOut()) return false;
-        if (g_pGame->IsSpecial())
+        if (g_pGame->IsSpecial() || (END_SHORT_GAMES && g_pGame->GetTime() < 10.0f))
             EndGame();
         else
             GameOver();

@@ -21,12 +21,14 @@ bool IsBlank(char character)
     return character == ' ' || character == '\n' || character == '\r' || character == '\t';
 }
 
+#if !defined(_WIN32)
 void MakeOneFolder(const std::string& path)
 {
     std::error_code error;
     if (std::filesystem::create_directory(path, error))
         std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, error);
 }
+#endif
 }
 
 std::string EscapeUrlText(std::string_view text)
@@ -98,6 +100,8 @@ std::int64_t CurrentTimeSeconds()
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
+// The Windows build has its own (platform/windows/gjText_windows.cpp).
+#if !defined(_WIN32)
 void MakeFolders(const std::string& path)
 {
     // Each search starts two characters on, so a separator straight after another (or a path
@@ -115,3 +119,4 @@ void MakeFolders(const std::string& path)
         start = separator + 2u;
     }
 }
+#endif

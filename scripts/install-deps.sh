@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs and are missing: "play" for building and
-# starting the game, "test" for the test suite, "ci" for the sanitizer and fuzz passes too.
+# starting the game, "test" for the test suite, "ci" for the sanitizer and fuzz passes too,
+# "windows" for building the Windows game (scripts/build-windows.sh) and running it under Wine.
 set -euo pipefail
 
 purpose="${1:-test}"
@@ -16,17 +17,20 @@ testing+=(xdotool x11-apps python3)
 # The token store's tests: a private D-Bus session with gnome-keyring as the Secret Service.
 testing+=(dbus-daemon dbus-bin gnome-keyring)
 ci=(clang libclang-rt-14-dev)
+# The Windows game: the mingw-w64 cross compiler, Debian's tools to unpack source packages, Wine
+# to run it, and a virtual X server with real input and screenshots for its run in CI.
+windows=(g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xauth xdotool x11-apps python3)
 
 packages=("${build[@]}" "${libraries[@]}" "${display[@]}" "${fonts[@]}")
 case "$purpose" in
     play) ;;
     test) packages+=("${testing[@]}") ;;
-    ci) packages+=("${testing[@]}" "${ci[@]}") ;;
-    *) echo "usage: $0 [play|test|ci]" >&2; exit 2 ;;
+    # CI also builds and runs the Windows game, and the Windows platform tests with GoogleTest's
+    # sources built by the cross compiler.
+    ci) packages+=("${testing[@]}" "${ci[@]}" "${windows[@]}" googletest) ;;
+    windows) packages+=("${windows[@]}") ;;
+    *) echo "usage: $0 [play|test|ci|windows]" >&2; exit 2 ;;
 esac
-# CI also tests the Windows platform calls: the mingw-w64 cross compiler, GoogleTest's sources
-# to build with it, and Wine to run the result.
-if [ "$purpose" = ci ]; then packages+=(g++-mingw-w64-x86-64-posix googletest wine64); fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -66,7 +66,7 @@ std::string Escaped(const char* text)
 }
 }
 
-CoreAudio::CoreAudio(ALCdevice_struct* device, const int* attributes)
+CoreAudio::CoreAudio(ALCdevice* device, const int* attributes)
     : m_device(nullptr)
     , m_context(nullptr)
     , m_listenerGain(-1.0f)

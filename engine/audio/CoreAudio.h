@@ -7,12 +7,10 @@
 #include <mutex>
 #include <vector>
 
+#include <AL/alc.h>
+
 #include "engine/audio/coreAudioTable.h"
 #include "engine/foundation/coreVector.h"
-
-// OpenAL's own record names for its device and context, so that its header stays out of this one.
-struct ALCdevice_struct;
-struct ALCcontext_struct;
 
 class CoreAudio final
 {
@@ -21,7 +19,7 @@ public:
     // default device, unless a device is handed over (tests: OpenAL Soft's loopback device, which
     // mixes only when asked), which then makes its context with the given attributes and is
     // closed with the interface.
-    explicit CoreAudio(ALCdevice_struct* device = nullptr, const int* attributes = nullptr);
+    explicit CoreAudio(ALCdevice* device = nullptr, const int* attributes = nullptr);
     ~CoreAudio();
 
     CoreAudio(const CoreAudio&) = delete;
@@ -60,8 +58,8 @@ public:
     static float ClampLevel(float value);
 
 private:
-    ALCdevice_struct* m_device;
-    ALCcontext_struct* m_context;
+    ALCdevice* m_device;
+    ALCcontext* m_context;
 
     // The listener as last sent to OpenAL.
     coreVector3 m_listenerPosition;

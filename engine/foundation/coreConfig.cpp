@@ -156,7 +156,7 @@ coreStatus coreConfig::Load()
         // The file is there but unreadable: saving defaults over it would lose the user's settings.
         m_keepFile = true;
         if (unreadLine)
-            Core::Log->Warning("Configuration (%s) could not be loaded: line %zu is damaged; the file is kept as it is and not saved", m_path.c_str(), unreadLine);
+            Core::Log->Warning("Configuration (%s) could not be loaded: line %u is damaged; the file is kept as it is and not saved", m_path.c_str(), static_cast<unsigned>(unreadLine));
         else
             Core::Log->Warning("Configuration (%s) could not be loaded; the file is kept as it is and not saved", m_path.c_str());
         return unreadLine ? CORE_BAD_DATA : CORE_FAILED_FILE;

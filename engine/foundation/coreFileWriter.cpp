@@ -97,7 +97,7 @@ bool coreFileWriter::Commit()
         m_temporary.clear();
         return false;
     }
-    if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+    if (coreUtility::RenameOver(m_temporary.c_str(), m_path.c_str()) != CORE_OK)
     {
         SDL_SetError("Couldn't rename %s to %s: %s", m_temporary.c_str(), m_path.c_str(), std::strerror(errno));
         std::remove(m_temporary.c_str());

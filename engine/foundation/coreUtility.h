@@ -83,6 +83,8 @@ public:
     static coreStatus FlushToDisk(std::FILE* file);
     // Waits until the folder's entries (a file just renamed into it) are on the disk.
     static coreStatus FlushFolder(const char* path);
+    // Renames the file to the target path, replacing a file there in one step.
+    static coreStatus RenameOver(const char* source, const char* target);
 
     // From the first call on, a hang-up of the terminal (SIGHUP) is taken as a request to quit
     // instead of ending the process; TakeHangUp tells once per hang-up. A hang-up that is

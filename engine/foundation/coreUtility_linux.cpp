@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -290,6 +291,11 @@ coreStatus coreUtility::FlushToDisk(std::FILE* file)
 {
     if (!file || std::fflush(file) != 0) return CORE_FAILED_FILE;
     return SyncDescriptor(fileno(file)) == 0 ? CORE_OK : CORE_FAILED_FILE;
+}
+
+coreStatus coreUtility::RenameOver(const char* source, const char* target)
+{
+    return std::rename(source, target) == 0 ? CORE_OK : CORE_FAILED_FILE;
 }
 
 coreStatus coreUtility::FlushFolder(const char* path)

@@ -2,10 +2,15 @@
 #include "engine/foundation/coreUtility.h"
 #include "platform/windows/coreUtility_windows.h"
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
 #include "engine/foundation/Core.h"
@@ -14,6 +19,22 @@
 namespace
 {
 coreShellOpen s_shellOpen = nullptr;
+
+// Set by the console's handler, which the system runs on a thread of its own.
+std::atomic<bool> s_hangUp(false);
+bool s_hangUpCaught = false;
+
+// Closing the console window is the terminal's hang-up here. The system ends the process as soon
+// as the handler returns (or after a few seconds), so the handler does not return: the main loop
+// takes the quit, saves and ends the process, which ends this thread too. Other events go to the
+// next handler (Ctrl+C to the C library's, which SDL turns into a quit).
+BOOL WINAPI OnConsoleEvent(DWORD event)
+{
+    if (event != CTRL_CLOSE_EVENT) return FALSE;
+    s_hangUp.store(true);
+    Sleep(INFINITE);
+    return TRUE;
+}
 
 // Extensions the shell's "open" verb runs as a program, a script or an installer, or that
 // lead to one (shortcuts). The PATHEXT variable adds whatever the system runs besides.
@@ -106,11 +127,47 @@ bool IsViewableFile(const char* target)
     if (length == 0u || length >= sizeof(longPath)) return false;
     return !HasProgramExtension(longPath);
 }
+
+// The system's text for its last error.
+std::string SystemErrorText()
+{
+    const DWORD error = GetLastError();
+    char text[256] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0u, text, sizeof(text), nullptr);
+    std::string result = length ? std::string(text, length) : "error " + std::to_string(error);
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' ' || result.back() == '.')) result.pop_back();
+    return result;
+}
+
+// Hands the handle to the C library as a stream; on failure the handle is closed.
+std::FILE* StreamFromHandle(HANDLE handle, int flags, const char* mode)
+{
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+    if (descriptor < 0)
+    {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, mode);
+    if (!file) _close(descriptor);
+    return file;
+}
 }
 
 void coreSetShellOpen(coreShellOpen function)
 {
     s_shellOpen = function;
+}
+
+std::wstring coreWidePath(const char* path)
+{
+    if (!path || !*path) return std::wstring();
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), length) != length) return std::wstring();
+    wide.pop_back();
+    return wide;
 }
 
 const char* coreUtility::ExecutablePath()
@@ -175,6 +232,103 @@ coreStatus coreUtility::OpenExternalSystem(const char* target)
     return reinterpret_cast<INT_PTR>(result) > 32 ? CORE_OK : CORE_FAILED_SYSTEM;
 }
 
+std::FILE* coreOpenRegularStream(const char* path, std::string* error)
+{
+    const std::wstring wide = coreWidePath(path);
+    if (wide.empty())
+    {
+        *error = std::string("Couldn't open ") + (path ? path : "") + ": not a valid path";
+        return nullptr;
+    }
+
+    // A folder opens only with backup semantics; with them it opens here and is refused below
+    // like a pipe or a device, so every kind that is no file gets the same answer.
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        *error = std::string("Couldn't open ") + path + ": " + SystemErrorText();
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        *error = std::string("Couldn't open ") + path + ": not a regular file";
+        CloseHandle(handle);
+        return nullptr;
+    }
+
+    std::FILE* file = StreamFromHandle(handle, _O_RDONLY | _O_BINARY, "rb");
+    if (!file) *error = std::string("Couldn't open ") + path + ": no stream for it";
+    return file;
+}
+
+std::FILE* coreCreateNewStream(const char* prefix, std::string* name, std::string* error)
+{
+    // The process number keeps two running games apart, the count two files of one game.
+    static std::atomic<unsigned> s_count(0u);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::string candidate = std::string(prefix) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(s_count.fetch_add(1u));
+        const std::wstring wide = coreWidePath(candidate.c_str());
+        if (wide.empty())
+        {
+            *error = "Couldn't create " + candidate + ": not a valid path";
+            return nullptr;
+        }
+
+        // CREATE_NEW opens nothing that exists, and a reparse point (a link) under the name is
+        // taken as the entry itself, never followed.
+        const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+        {
+            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) continue;
+            *error = "Couldn't create " + candidate + ": " + SystemErrorText();
+            return nullptr;
+        }
+
+        std::FILE* file = StreamFromHandle(handle, _O_WRONLY | _O_BINARY, "wb");
+        if (!file)
+        {
+            *error = "Couldn't create " + candidate + ": no stream for it";
+            DeleteFileW(wide.c_str());
+            return nullptr;
+        }
+        *name = candidate;
+        return file;
+    }
+    *error = std::string("Couldn't create a file named ") + prefix + "-...: the names are taken";
+    return nullptr;
+}
+
+bool coreUtility::IsReadOnly(const char* path)
+{
+    // The read-only attribute is what the system refuses to write over, for every user. On a
+    // folder it means nothing of the kind (the shell uses it for its own settings).
+    const std::wstring wide = coreWidePath(path);
+    if (wide.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0u;
+}
+
+void coreUtility::CatchHangUp()
+{
+    // Without a console (the game's own window) the handler is never called.
+    if (s_hangUpCaught) return;
+    s_hangUpCaught = true;
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+bool coreUtility::TakeHangUp()
+{
+    return s_hangUp.exchange(false);
+}
+
+void coreUtility::SetDisplayLostHandler(void (*)(const char*))
+{
+    // Windows has no display server whose connection could be lost: nothing to handle.
+}
+
 void coreUtility::CreateSingleFolder(const char* path)
 {
     CreateDirectoryA(path, nullptr);
@@ -211,4 +365,25 @@ coreStatus coreUtility::ListFolder(const char* folder, const char* pattern, std:
 
     FindClose(find);
     return CORE_OK;
+}
+
+coreStatus coreUtility::FlushToDisk(std::FILE* file)
+{
+    if (!file || std::fflush(file) != 0) return CORE_FAILED_FILE;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle)) ? CORE_OK : CORE_FAILED_FILE;
+}
+
+coreStatus coreUtility::FlushFolder(const char*)
+{
+    // Windows keeps no folder to flush: RenameOver has the rename written through already.
+    return CORE_OK;
+}
+
+coreStatus coreUtility::RenameOver(const char* source, const char* target)
+{
+    // The C library's rename refuses an existing target on Windows.
+    if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return CORE_OK;
+    errno = (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND) ? ENOENT : EACCES;
+    return CORE_FAILED_FILE;
 }

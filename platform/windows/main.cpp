@@ -5,10 +5,12 @@
 #include <SDL2/SDL_main.h>
 
 #include "engine/foundation/Core.h"
+#include "game/cTextList.h"
 
 int main(int, char*[])
 {
     // All data paths are relative to the game folder; a failed change leaves the start folder.
     SetCurrentDirectoryA("../..");
+    InitGameTexts();
     return Core::Run();
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreLog.h"
 #include "engine/foundation/coreUtility.h"
+#include "game/cTokenStore_system.h"
 #include "platform/windows/coreUtility_windows.h"
 #include "tests/platform/windows/coreLogStandIn.h"
 #include "tests/platform/windows/coreWindowsTestSupport.h"
@@ -356,6 +358,42 @@ TEST_F(OpenExternalTest, ShortNamesAreJudgedByTheirLongName)
     EXPECT_TRUE(s_shellCalls.empty());
 }
 
+// The C library's rename refuses an existing target on Windows; saved settings replace the old
+// file in one step.
+TEST_F(WindowsPlatformTest, RenameOverReplacesAnExistingFile)
+{
+    coreWindowsTestFolder folder;
+    coreWindowsWriteText(folder / "config.ini.tmp", "new");
+    coreWindowsWriteText(folder / "config.ini", "old");
+    EXPECT_EQ(coreUtility::RenameOver((folder / "config.ini.tmp").c_str(), (folder / "config.ini").c_str()), CORE_OK);
+    EXPECT_EQ(coreWindowsReadText(folder / "config.ini"), "new");
+    EXPECT_FALSE(coreWindowsExists(folder / "config.ini.tmp"));
+
+    coreWindowsWriteText(folder / "first.tmp", "first");
+    EXPECT_EQ(coreUtility::RenameOver((folder / "first.tmp").c_str(), (folder / "first.ini").c_str()), CORE_OK);
+    EXPECT_EQ(coreWindowsReadText(folder / "first.ini"), "first");
+
+    errno = 0;
+    EXPECT_EQ(coreUtility::RenameOver((folder / "missing.tmp").c_str(), (folder / "config.ini").c_str()), CORE_FAILED_FILE);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(coreWindowsReadText(folder / "config.ini"), "new");
+}
+
+TEST_F(WindowsPlatformTest, FlushToDiskWritesTheStreamsBufferOut)
+{
+    coreWindowsTestFolder folder;
+    std::FILE* file = std::fopen((folder / "data.bin").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("buffered", file);
+    EXPECT_EQ(coreUtility::FlushToDisk(file), CORE_OK);
+    // Read through another handle while the stream is still open.
+    EXPECT_EQ(coreWindowsReadText(folder / "data.bin"), "buffered");
+    std::fclose(file);
+
+    EXPECT_EQ(coreUtility::FlushToDisk(nullptr), CORE_FAILED_FILE);
+    EXPECT_EQ(coreUtility::FlushFolder(folder.GetPath().c_str()), CORE_OK);
+}
+
 // Runs as the child of ExecutablePathTooLongIsReportedNotCut: writes its executable path and
 // its warnings to the file named by the second argument.
 int main(int argc, char** argv)
@@ -373,6 +411,115 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The token store's child: writes the token it finds to the file named by the second argument.
+    if (argc == 3 && std::strcmp(argv[1], "--load-token") == 0)
+    {
+        std::string token, reason;
+        if (!TokenSystem::Load(&token, &reason)) return 1;
+        std::FILE* file = std::fopen(argv[2], "wb");
+        if (!file) return 1;
+        std::fputs(token.c_str(), file);
+        std::fclose(file);
+        return 0;
+    }
+
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST_F(WindowsPlatformTest, OpenRegularStreamOpensFilesOnly)
+{
+    coreWindowsTestFolder folder;
+    coreWindowsWriteText(folder / "file.ini", "[Game]\r\n");
+    CreateDirectoryA((folder / "folder").c_str(), nullptr);
+
+    // A pipe with a waiting server opens at once; it is still no file.
+    const std::string pipe = "\\\\.\\pipe\\vellunor-test-" + std::to_string(GetCurrentProcessId());
+    const HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1u, 64u, 64u, 0u, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+
+    struct Case
+    {
+        std::string path;
+        const char* reason; // null: opens
+    };
+    const Case cases[] = {
+        {folder / "file.ini", nullptr},
+        {folder / "folder", "not a regular file"},
+        {folder / "missing.ini", "Couldn't open"},
+        {"NUL", "not a regular file"},
+        {pipe, "not a regular file"},
+        {"", "not a valid path"},
+        {"\xC3(", "not a valid path"},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.path);
+        std::string error;
+        std::FILE* file = coreOpenRegularStream(test.path.c_str(), &error);
+        if (!test.reason)
+        {
+            ASSERT_NE(file, nullptr) << error;
+            char text[16] = {};
+            EXPECT_EQ(std::fread(text, 1u, sizeof(text), file), 8u);
+            EXPECT_EQ(std::string(text), "[Game]\r\n");
+            std::fclose(file);
+            continue;
+        }
+        EXPECT_EQ(file, nullptr);
+        if (file) std::fclose(file);
+        EXPECT_NE(error.find(test.reason), std::string::npos) << error;
+    }
+    CloseHandle(server);
+}
+
+TEST_F(WindowsPlatformTest, CreateNewStreamSkipsTakenNames)
+{
+    coreWindowsTestFolder folder;
+    const std::string prefix = folder / "config.ini.tmp";
+    const std::string process = std::to_string(GetCurrentProcessId());
+
+    std::string first, error;
+    std::FILE* file = coreCreateNewStream(prefix.c_str(), &first, &error);
+    ASSERT_NE(file, nullptr) << error;
+    std::fclose(file);
+    ASSERT_EQ(first.rfind(prefix + "-" + process + "-", 0u), 0u) << first;
+    const unsigned count = static_cast<unsigned>(std::stoul(first.substr(prefix.size() + process.size() + 2u)));
+
+    // The next two names are taken by a file and a folder: the file keeps its text, the third
+    // name is used, and it starts empty.
+    const std::string name = prefix + "-" + process + "-";
+    coreWindowsWriteText(name + std::to_string(count + 1u), "kept");
+    ASSERT_TRUE(CreateDirectoryA((name + std::to_string(count + 2u)).c_str(), nullptr));
+    std::string third;
+    file = coreCreateNewStream(prefix.c_str(), &third, &error);
+    ASSERT_NE(file, nullptr) << error;
+    EXPECT_EQ(third, name + std::to_string(count + 3u));
+    EXPECT_EQ(std::fwrite("new", 1u, 3u, file), 3u);
+    EXPECT_EQ(coreUtility::FlushToDisk(file), CORE_OK);
+    std::fclose(file);
+    EXPECT_EQ(coreWindowsReadText(third), "new");
+    EXPECT_EQ(coreWindowsReadText(name + std::to_string(count + 1u)), "kept");
+    EXPECT_TRUE(coreWindowsIsFolder(name + std::to_string(count + 2u)));
+
+    // A folder that is not there is no name taken: the call fails and says which name.
+    std::string none = "untouched";
+    file = coreCreateNewStream((folder / "missing\\config.ini.tmp").c_str(), &none, &error);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(none, "untouched");
+    EXPECT_NE(error.find("missing\\config.ini.tmp-" + process), std::string::npos) << error;
+}
+
+TEST_F(WindowsPlatformTest, IsReadOnlyByTheAttribute)
+{
+    coreWindowsTestFolder folder;
+    coreWindowsWriteText(folder / "plain.ini", "x");
+    coreWindowsWriteText(folder / "locked.ini", "x");
+    ASSERT_TRUE(SetFileAttributesA((folder / "locked.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_FALSE(coreUtility::IsReadOnly((folder / "plain.ini").c_str()));
+    EXPECT_TRUE(coreUtility::IsReadOnly((folder / "locked.ini").c_str()));
+    EXPECT_FALSE(coreUtility::IsReadOnly((folder / "absent.ini").c_str()));
+
+    SetFileAttributesA((folder / "locked.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -1,5 +1,6 @@
 // Tests of the Windows entry point: a copy of the entry program (platform/windows/main.cpp with
-// a stand-in main loop) starts in bin\windows and runs its loop in the game folder.
+// a stand-in main loop) starts in bin\windows and runs its loop in the game folder, with the
+// game's shout lists built before it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,7 +9,7 @@
 
 #include "tests/platform/windows/coreWindowsTestSupport.h"
 
-TEST(EntryPointWindows, RunsTheMainLoopTwoFoldersUpAndReturnsItsResult)
+TEST(EntryPointWindows, BuildsTheShoutListsAndRunsTheMainLoopTwoFoldersUp)
 {
     coreWindowsTestFolder folder;
     const std::string bin = folder / "game\\bin\\windows";
@@ -19,6 +20,6 @@ TEST(EntryPointWindows, RunsTheMainLoopTwoFoldersUpAndReturnsItsResult)
     ASSERT_TRUE(CopyFileA((coreWindowsProgramFolder() + "\\test_platform_windows_entry.exe").c_str(), program.c_str(), FALSE));
 
     EXPECT_EQ(coreWindowsRunProgram(program, "", bin), 7);
-    EXPECT_EQ(coreWindowsReadText(folder / "game\\entry.txt"), folder / "game");
+    EXPECT_EQ(coreWindowsReadText(folder / "game\\entry.txt"), folder / "game" + "\ntexts built");
     EXPECT_FALSE(coreWindowsExists(bin + "\\entry.txt"));
 }

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the game for 64-bit Windows into build-windows/ (or VELLUNOR_WINDOWS_BUILD_DIR): the
+# libraries from Debian's source packages (scripts/windows/libraries.sh, kept in a cache outside
+# the checkout), the game cross-built with mingw-w64 (-O2 as the Linux build, without debug
+# information), its DLLs and their licences beside it, and the same data folder as the Linux
+# build. The data generators are host tools: their data comes from VELLUNOR_GAME_DATA_FROM (a
+# native build's game/data folder) or from a native build made here in build-windows/host. The
+# game is then build-windows/game/bin/windows/vellunor.exe.
+#   --run   starts it afterwards under Wine (scripts/run-windows.sh)
+# Other arguments go to the game's configure step.
+set -euo pipefail
+
+# Read whole before it runs: the script may change while a long build runs.
+main() {
+    root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+    build="${VELLUNOR_WINDOWS_BUILD_DIR:-$root/build-windows}"
+    run=false
+    arguments=()
+    for argument in "$@"; do
+        if [ "$argument" = --run ]; then run=true; else arguments+=("$argument"); fi
+    done
+
+    bash "$root/scripts/install-deps.sh" windows
+    prefix="$(bash "$root/scripts/windows/libraries.sh")"
+
+    data="${VELLUNOR_GAME_DATA_FROM:-}"
+    if [ -z "$data" ]; then
+        VELLUNOR_BUILD_DIR="$build/host" VELLUNOR_TARGETS=game_data bash "$root/scripts/build.sh" -DVELLUNOR_TESTS=OFF
+        data="$build/host/game/data"
+    fi
+
+    # Another set of libraries is a new configuration: pkg-config's answers are kept in the cache.
+    if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "VELLUNOR_WINDOWS_ROOTS:UNINITIALIZED=$prefix" "$build/CMakeCache.txt"; then
+        rm -f "$build/CMakeCache.txt"
+    fi
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+        -DVELLUNOR_WINDOWS_ROOTS="$prefix" -DVELLUNOR_TESTS=OFF -DVELLUNOR_GAME_DATA_FROM="$data" "${arguments[@]}" >/dev/null
+    cmake --build "$build"
+
+    # The libraries' DLLs beside the game, each with its licence files in licenses/.
+    bin="$build/game/bin/windows"
+    cp "$prefix"/bin/*.dll "$bin/"
+    rm -rf "$bin/licenses"
+    cp -r "$prefix/licenses" "$bin/licenses"
+
+    # Every DLL the game and its libraries import must be one of these or part of Windows.
+    missing="$(for file in "$bin"/*.exe "$bin"/*.dll; do x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\tDLL Name: //p'; done |
+        sort -u | while read -r dll; do
+            [ -e "$bin/$dll" ] || [ -n "$(find /usr/lib/x86_64-linux-gnu/wine/x86_64-windows -maxdepth 1 -iname "$dll" -print -quit)" ] || echo "$dll"
+        done)"
+    [ -z "$missing" ] || { echo "The Windows game imports DLLs it does not ship: $missing" >&2; exit 1; }
+    echo "Windows game: $bin/vellunor.exe"
+
+    if $run; then exec bash "$root/scripts/run-windows.sh" "$build"; fi
+}
+
+main "$@"; exit
