@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "online/gjFiles.h"
 #include "online/gjText.h"
 
 namespace
@@ -23,7 +24,7 @@ void LogClientError(const std::string& message)
         if (character == '\n' || character == '\r') character = ' ';
     }
 
-    std::FILE* file = std::fopen(GJ_ERROR_LOG_FILE, "ab");
+    std::FILE* file = OpenFileForAppending(GJ_ERROR_LOG_FILE);
     if (file)
     {
         std::fwrite(line.data(), 1u, line.size(), file);

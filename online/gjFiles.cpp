@@ -26,6 +26,7 @@ namespace
 // Windows keeps no FIFOs in its folders, and an exclusive create fails on a link as on a file.
 constexpr int READ_FLAGS = O_RDONLY | O_BINARY;
 constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
+constexpr int APPEND_FLAGS = O_WRONLY | O_CREAT | O_APPEND | O_BINARY;
 int ProcessNumber() { return _getpid(); }
 #else
 // Without O_NONBLOCK opening a FIFO waits for a writer; with it the call returns at once and the
@@ -33,15 +34,17 @@ int ProcessNumber() { return _getpid(); }
 constexpr int READ_FLAGS = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 // With O_EXCL nothing that exists is opened, and with O_NOFOLLOW a link is not followed.
 constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+// Opening a FIFO for writing waits for a reader too; with O_NONBLOCK it returns at once.
+constexpr int APPEND_FLAGS = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 int ProcessNumber() { return getpid(); }
 #endif
 
-std::FILE* OpenRegularFile(const char* path)
+std::FILE* OpenRegularFile(const char* path, int flags, const char* mode)
 {
-    const int descriptor = open(path, READ_FLAGS);
+    const int descriptor = open(path, flags, 0644);
     if (descriptor < 0) return nullptr;
     struct stat info = {};
-    std::FILE* file = (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) ? fdopen(descriptor, "rb") : nullptr;
+    std::FILE* file = (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) ? fdopen(descriptor, mode) : nullptr;
     if (!file) close(descriptor);
     return file;
 }
@@ -65,7 +68,7 @@ std::string TakeCredentialField(std::string_view* text)
 bool ReadFileText(const char* path, std::string* text)
 {
     text->clear();
-    std::FILE* file = OpenRegularFile(path);
+    std::FILE* file = OpenRegularFile(path, READ_FLAGS, "rb");
     if (!file) return false;
 
     char buffer[4096];
@@ -74,6 +77,11 @@ bool ReadFileText(const char* path, std::string* text)
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     return !failed;
+}
+
+std::FILE* OpenFileForAppending(const char* path)
+{
+    return OpenRegularFile(path, APPEND_FLAGS, "ab");
 }
 
 std::FILE* CreateTemporaryFile(const std::string& prefix, std::string* name)

@@ -18,6 +18,10 @@ constexpr std::size_t GJ_CREDENTIAL_LENGTH = 127u;
 // at once.
 bool ReadFileText(const char* path, std::string* text);
 
+// Opens the file for appending, made when missing; only a regular file (a FIFO, whose opening
+// may wait for ever, a folder or a device is none at once). The caller closes the file.
+std::FILE* OpenFileForAppending(const char* path);
+
 // Creates a new, empty file for writing under a name of its own: the prefix, "-", the process
 // number, "-" and a count. Whatever exists under a name (a file, a folder, a symbolic link) is
 // never opened or followed; the next name is tried. None when no file can be created; the name

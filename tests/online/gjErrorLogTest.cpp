@@ -1,9 +1,15 @@
 // Tests of the client's error log file and list.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "online/gjErrorLog.h"
 #include "tests/online/gjOnlineTestSupport.h"
@@ -37,6 +43,24 @@ TEST_F(gjErrorLog, KeepsTheLineInTheListWhenTheFileCannotBeWritten)
     LogClientError("API Error: could not parse user");
     ASSERT_EQ(LoggedMessages().size(), 1u);
     EXPECT_EQ(LoggedMessages()[0], "API Error: could not parse user");
+}
+
+// Opening a FIFO for writing waits for a reader: the log passes it over at once. A call still
+// waiting after a generous bound is let go by opening the reading end once.
+TEST_F(gjErrorLog, AFifoInPlaceOfTheFileIsPassedOverAtOnce)
+{
+    ASSERT_EQ(mkfifo(GJ_ERROR_LOG_FILE, 0600), 0);
+    std::future<void> done = std::async(std::launch::async, []
+                                        { LogClientError("API Error: could not parse user"); });
+    const bool returned = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!returned)
+    {
+        const int reader = open(GJ_ERROR_LOG_FILE, O_RDONLY | O_NONBLOCK);
+        done.wait();
+        if (reader >= 0) close(reader);
+    }
+    EXPECT_TRUE(returned) << "the log waited on the FIFO";
+    EXPECT_EQ(LoggedMessages(), std::vector<std::string>{"API Error: could not parse user"});
 }
 
 TEST_F(gjErrorLog, ResetDeletesTheFileOnlyWhileNothingWasLogged)
