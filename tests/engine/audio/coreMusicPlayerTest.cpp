@@ -600,10 +600,14 @@ TEST(coreAudioThreads, MusicStartsFromAnotherThreadWhileTheMainThreadPlays)
     coreMusic* music = player.GetCurrentMusic();
     EXPECT_TRUE(music->IsPlaying());
     ASSERT_NE(music->GetSource(), 0u);
-    ALint queued = 0;
-    alGetSourcei(music->GetSource(), AL_BUFFERS_QUEUED, &queued);
-    EXPECT_EQ(queued, 2);
-    EXPECT_EQ(Core::Audio->GetSourceBuffer(music->GetSource()), 0u);
+    // The music thread streams on: in the middle of a refill, or after the source ran dry on a
+    // busy machine, one buffer may be off the queue for a moment; both are back soon after.
+    const unsigned source = music->GetSource();
+    EXPECT_TRUE(coreRunUntil([&]()
+                             { return coreSourceInt(source, AL_BUFFERS_QUEUED) == 2; },
+                             []() {}, 2.0f))
+        << coreSourceInt(source, AL_BUFFERS_QUEUED) << " buffers queued";
+    EXPECT_EQ(Core::Audio->GetSourceBuffer(source), 0u);
 }
 
 TEST(coreAudioThreads, TheMusicThreadStreamsWhileTheFramesOnlyChangeTracks)
