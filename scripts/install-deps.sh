@@ -12,8 +12,9 @@ display=(xvfb xauth libgl1-mesa-dri)
 # The game's font, copied into the data at build time.
 fonts=(fonts-league-spartan)
 testing=(libgtest-dev libbenchmark-dev fonts-dejavu-core)
-# The end-to-end runs: real X input and screenshots (turned into PNG files by a Python script).
-testing+=(xdotool x11-apps python3)
+# The end-to-end runs: real X input (xdotool, and XTest through its library from the player)
+# and the screen read by Debian's Python with numpy.
+testing+=(xdotool libxtst6 x11-apps python3 python3-numpy)
 # The token store's tests: a private D-Bus session with gnome-keyring as the Secret Service.
 testing+=(dbus-daemon dbus-bin gnome-keyring)
 ci=(clang libclang-rt-14-dev)

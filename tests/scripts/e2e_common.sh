@@ -5,7 +5,9 @@
 # client's log and the service's state.
 # Needs: built (the built game folder), out (the output folder), here (this folder).
 
-for tool in Xvfb xdotool python3; do
+# Debian's Python, with its numpy.
+python=/usr/bin/python3
+for tool in Xvfb xdotool "$python"; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh test)"; exit 1; }
 done
 mkdir -p "$out"
@@ -63,7 +65,7 @@ fail() {
     exit 1
 }
 alive() { kill -0 "$game_pid" 2>/dev/null || fail "the game ended early"; }
-screen() { python3 "$here/e2e_screen.py" "$@"; }
+screen() { "$python" "$here/e2e_screen.py" "$@"; }
 shot() { screen shot "$out/$1.png"; }
 # Waits for a page, doing the actions again while it does not show; fails with the screen kept.
 page() {
@@ -133,6 +135,8 @@ start_display() {
 start_game() {
     (cd "$game/bin/linux" && exec ./vellunor) >"$out/stdout.log" 2>&1 &
     game_pid=$!
+    # The player holds the game while it reads the screen (tests/scripts/e2e_player.py).
+    export E2E_GAME_PID="$game_pid"
     local start=$SECONDS
     until grep -q "Application Run" "$log" 2>/dev/null; do
         alive

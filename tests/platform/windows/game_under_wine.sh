@@ -109,7 +109,10 @@ shot() {
 # A slow frame can miss a short click: the mouse rests, then the button stays down a while.
 click() { xdotool mousemove "$1" "$2"; sleep 0.5; xdotool mousedown 1; sleep 0.5; xdotool mouseup 1; }
 skip_intro() { click "$SKIP_X" "$SKIP_Y"; }
-click_start() { click "$UPPER_X" "$UPPER_Y"; }
+# The game starts with the last click on START: its own clock runs no faster than the wall's.
+click_start() { click "$UPPER_X" "$UPPER_Y"; clicked="$EPOCHREALTIME"; }
+# Tenths of a second since a moment of $EPOCHREALTIME.
+tenths_since() { awk -v now="$EPOCHREALTIME" -v then="$1" 'BEGIN { printf "%d", (now - then) * 10 }'; }
 
 start=$SECONDS
 until grep -q "Application Run" "$log" 2>/dev/null; do
@@ -125,32 +128,34 @@ shot title
 
 click_start
 wait_for game not_title_page 120 10 click_start
-# The game plays on for at least 5 s: a reading of the play 5 s after the first one, and no
-# return to the title page (where a game shorter than 10 s goes) or results page between them,
-# on two readings in a row (the floor's tiles pass for buttons seldom, and never twice). The
-# rock jumps all the while: the first new row of a game is all holes.
+# The game plays on for at least 5 s from the click that started it: a reading of the play
+# 5 s after that click, and no return to the title page (where a game shorter than 10 s goes)
+# or results page since, on two readings in a row (the floor's tiles pass for buttons seldom,
+# and never twice). The floor stays whole for the first 5.9 s of a game's own time (the first
+# new row, all holes, reaches the rock then), so the rock cannot have fallen yet; it jumps all
+# the while, real key input into the game.
 ( while true; do xdotool keydown space; sleep 0.15; xdotool keyup space; sleep 0.45; done ) &
 jumper=$!
-played=$SECONDS seen=$SECONDS stops=0
-while [ $((seen - played)) -lt 5 ]; do
+played=$clicked seen=0 stops=0
+while [ "$seen" -lt 50 ]; do
     alive || fail "the game ended during play"
-    [ $((SECONDS - played)) -lt 120 ] || fail "no reading of the play within 120 s"
+    [ "$(tenths_since "$played")" -lt 1200 ] || fail "no reading of the play within 120 s"
     grab
     if title_page || results_page; then
         stops=$((stops + 1))
     else
         # The game's screenshot is the last reading of the play.
-        stops=0 seen=$SECONDS
+        stops=0 seen=$(tenths_since "$played")
         cp "$screen" "$out/game.xwd"
     fi
-    [ "$stops" -lt 2 ] || { kill "$jumper"; shot missed-game; fail "the game stopped after $((seen - played)) s of play seen"; }
+    [ "$stops" -lt 2 ] || { kill "$jumper"; shot missed-game; fail "the game stopped after $((seen / 10)).$((seen % 10)) s of play seen"; }
     sleep 0.5
 done
 kill "$jumper"
 python3 "$scripts/xwd2png.py" "$out/game.xwd" "$out/game.png"
 rm -f "$out/game.xwd"
 echo "screenshot $out/game.png"
-echo "played $((seen - played)) s"
+echo "played $((seen / 10)).$((seen % 10)) s from the click"
 
 # Alt+F4 closes the window, which quits the game as its own exit does.
 quit=$SECONDS last=$SECONDS
