@@ -210,7 +210,10 @@ class Reading:
         r, g, b = channels(screen)
         self.rock = find_rock(r, g, b, geometry, expected, rise)
         py, px = geometry.floor_py, geometry.floor_px
-        votes = floor_pixels(r[py, px], g[py, px], b[py, px])
+        red, green, blue = r[py, px], g[py, px], b[py, px]
+        # A trap block stands 10 high: seen from the camera it hides the front of the tile
+        # behind it, which tells nothing of that tile.
+        votes = np.where(trap_pixels(red, green, blue), -1, floor_pixels(red, green, blue))
         if self.rock is not None:
             # The rock (with its rim) and its shadow (about 6 units round) hide the floor.
             rock = self.rock
@@ -274,6 +277,8 @@ class Floor:
 
     def __init__(self):
         self.travelled = None
+        self.miss = None  # how far the last reading's row edges were from where they were expected
+        self.far = 0  # readings in a row whose edges were far from there
         self.tiles = {}  # row -> list of LANES values: 1 floor, 0 hole
         self.traps = {}  # row -> list of LANES flags
 
@@ -286,13 +291,18 @@ class Floor:
             self.travelled = 0.0 if offset is None else offset
         else:
             predicted = self.travelled + expected
-            if offset is not None:
-                # travelled = o (mod 24), the one nearest to the prediction.
-                measured = predicted + ((offset - predicted + ROW_LENGTH / 2.0) % ROW_LENGTH - ROW_LENGTH / 2.0)
-                came = measured - self.travelled
-                self.travelled = measured
-            else:
-                self.travelled = predicted
+            # travelled = o (mod 24), the one nearest to the prediction. A lone reading far from
+            # it (a plate lifting off or a ray taken for an edge) is passed over; two in a row
+            # mean the prediction is off (the first edges in sight after a flat start), and
+            # they are taken.
+            miss = (offset - predicted + ROW_LENGTH / 2.0) % ROW_LENGTH - ROW_LENGTH / 2.0 if offset is not None else None
+            self.miss = miss
+            if miss is not None:
+                self.far = self.far + 1 if abs(miss) > 8.0 else 0
+                if self.far == 0 or self.far >= 2:
+                    came = expected + miss
+                    self.far = 0
+            self.travelled += expected if came is None else came
         ys = reading.ys
         rows = np.floor((ys + self.travelled) / ROW_LENGTH).astype(int)
         # A tile's own points lie more than 2 units inside its edges.
@@ -310,11 +320,19 @@ class Floor:
                     tile[lane] = 1 if 2 * int(values.sum()) >= values.size else 0
                 # A block stands on nine tenths of its tile; its glow and sparks reach a little
                 # into the tiles beside it.
+                # Blocks stay where they are: one seen once is kept, even where the rock or the
+                # drinks it took hide it later.
                 flags = reading.traps[lane][points]
-                if flags.size >= 5:
+                if flags.size >= 5 and 2 * int(flags.sum()) >= flags.size:
                     if traps is None:
                         traps = self.traps[row] = [False] * LANES
-                    traps[lane] = 2 * int(flags.sum()) >= flags.size
+                    traps[lane] = True
+        # No pattern stands blocks on two rows in a row of one lane: a block seen on the row
+        # behind another is the first one's top, seen over the next tile.
+        for row in sorted(self.traps):
+            nearer = self.traps.get(row - 1)
+            if nearer:
+                self.traps[row] = [here and not near for here, near in zip(self.traps[row], nearer)]
         return came
 
     def row_at(self, ahead):
@@ -403,12 +421,13 @@ class Grid:
         return self.trap[self._index(x, ahead)]
 
 
-def simulate(grid, now, x, height, velocity, jumping, held, goal, jump_at, again, delay, shift, horizon):
+def simulate(grid, now, x, height, velocity, jumping, held, goal, jump_at, again, delay, shift, horizon, offset=0.0):
     """How far (in units of floor) the rock gets before it falls, for each move given as arrays:
     steer to the goal (an x) from the moment the keys arrive (delay seconds of game time from
     now), jump jump_at seconds after that (NEVER: not at all) and again again seconds after the
     first landing (NEVER: not), with the speed-up shift seconds sooner than at 6.3 s of game
-    time. The horizon for a move that stays up that far."""
+    time and the floor offset units farther than it was read. The horizon for a move that
+    stays up that far."""
     count = goal.size
     x = np.full(count, x, float)
     h = np.full(count, height, float)
@@ -434,7 +453,7 @@ def simulate(grid, now, x, height, velocity, jumping, held, goal, jump_at, again
             v = np.where(jump, JUMP_FORCE, v)
             up |= jump
         # The fall test: below its rest, not rising, all four points over holes.
-        fallen = alive & (h < 0.0) & (v <= 0.0) & grid.falls(x, ahead)
+        fallen = alive & (h < 0.0) & (v <= 0.0) & grid.falls(x, ahead - offset)
         reach = np.where(fallen, ahead, reach)
         alive &= ~fallen
         above = h >= 0.0
@@ -447,7 +466,7 @@ def simulate(grid, now, x, height, velocity, jumping, held, goal, jump_at, again
         x = np.minimum(np.maximum(x + direction * lateral, -ROCK_LIMIT), ROCK_LIMIT)
         h = h + clock * v * 20.0
         # A live trap block throws a rock that is not in the air from a jump.
-        thrown = ~up & (h < 4.0) & grid.trapped(x, ahead)
+        thrown = ~up & (h < 4.0) & grid.trapped(x, ahead - offset)
         v = np.where(thrown, TRAP_FORCE, v)
         up |= thrown
         ahead = ahead + 60.0 * speed * FRAME
@@ -461,8 +480,13 @@ def simulate(grid, now, x, height, velocity, jumping, held, goal, jump_at, again
 JUMPS = (None, 0.0, 0.08, 0.16, 0.26, 0.4)
 AGAIN = (None, 0.0, 0.15)
 # The keys reach the game a frame or two after the screen was read; every move must hold with
-# them coming that soon and that late (seconds of game time).
-DELAYS = (0.02, 0.07, 0.13)
+# them coming that soon and that late (seconds of game time), and with the floor a few units
+# nearer or farther than read (the rows' edges, and the moment a jump began, are known that
+# well).
+DELAYS = (0.02, 0.13)
+OFFSETS = (-3.5, 3.5)
+# When a jump pressed now is reckoned to begin, until the screen shows it rising.
+JUMP_DELAY = 0.07
 HORIZON = 140.0
 # The game runs this long between two readings (wall time).
 RUN = 0.035
@@ -562,13 +586,16 @@ class Flight:
     (force 6) pressed by the player, a throw (force 10) seen on the screen, and the drop-in at
     the start (from 100). Its height changes by 20 x velocity and its velocity by -20 a second
     of its clock; a landing halves and turns the velocity and ends the jumping state, so a jump
-    can start again in the bounces after it. The screen's heights only tell a throw and a jump
-    that did not start, since a rolling rock looks a little higher or lower as it turns."""
+    can start again in the bounces after it. The heights the screen shows tell a throw, a jump
+    that did not start, and when a flight began and from which height: the rule's curve that
+    fits them best (a rolling rock looks a little higher or lower as it turns, so one height
+    alone does not tell much)."""
 
     def __init__(self, start):
         self.start, self.height, self.velocity, self.jumping = start, 100.0, 0.0, True
         self.low = 0
         self.low_at = start
+        self.observed = []  # (time, height) seen in the flight
 
     def at(self, now):
         """(height, velocity, jumping) at the game time now, landings and bounces included."""
@@ -591,8 +618,22 @@ class Flight:
         if not jumping:
             self.start, self.height, self.velocity, self.jumping = now, max(height, 0.0), force, True
             self.low = 0
+            self.observed = []
             return True
         return False
+
+    def fit(self):
+        """The flight's start (within 0.12 s of where it was reckoned) and, for a jump, its
+        starting height (a jump may start in a bounce) that fit the heights seen best."""
+        times = np.array([t for t, _ in self.observed])
+        heights = np.array([h for _, h in self.observed])
+        starts = self.start + np.arange(-0.12, 0.1201, 0.005)
+        lows = np.arange(0.0, 8.01, 0.5) if self.velocity == JUMP_FORCE else np.array([0.0])
+        start, low = np.meshgrid(starts, lows)
+        t = np.maximum(times[None, None, :] - start[..., None], 0.0)
+        curve = low[..., None] + 20.0 * self.velocity * t - 200.0 * t * t
+        best = np.unravel_index(int(np.argmin(((curve - heights) ** 2).sum(axis=-1))), start.shape)
+        self.start, self.height = float(start[best]), float(low[best])
 
     def seen(self, now, height):
         """Takes in the height the screen shows."""
@@ -605,6 +646,12 @@ class Flight:
             t = (200.0 - math.sqrt(max(40000.0 - 800.0 * height, 0.0))) / 400.0
             if now - t >= self.low_at - 0.05:
                 self.start, self.height, self.velocity, self.jumping = now - t, 0.0, TRAP_FORCE, True
+                self.observed = [(now, height)]
+        elif jumping and self.velocity in (JUMP_FORCE, TRAP_FORCE) and height > 2.0 and model > 2.0:
+            self.observed.append((now, height))
+            if len(self.observed) >= 2:
+                self.fit()
+            self.low = 0
         elif jumping and model > 8.0 and height < 3.0 and now - self.start > 0.15:
             # A jump that did not start (its key came in a frame that missed it).
             self.low += 1
@@ -676,19 +723,18 @@ class Player:
         plans = []
         if dive:
             plans = [(target, None, None) for target in range(LANES)]
-            delays, shifts = (DELAYS[0],), (0.0,)
+            delays, shifts, offsets = (DELAYS[0],), (0.0,), (0.0,)
         else:
             plans = [(target, jump_at, again) for target in range(LANES) for jump_at in JUMPS
                      for again in (AGAIN if jump_at is not None else (None,))]
-            delays, shifts = DELAYS, self.shifts()
-        cases = [(plan, delay, shift) for plan in plans for delay in delays for shift in shifts]
-        goal = np.array([lane_x(plan[0]) for plan, _, _ in cases])
-        jump_at = np.array([NEVER if plan[1] is None else plan[1] for plan, _, _ in cases])
-        again = np.array([NEVER if plan[2] is None else plan[2] for plan, _, _ in cases])
-        delay = np.array([d for _, d, _ in cases])
-        shift = np.array([s for _, _, s in cases])
+            delays, shifts, offsets = DELAYS, self.shifts(), OFFSETS
+        cases = [(plan, delay, shift, offset) for plan in plans for delay in delays for shift in shifts for offset in offsets]
+        goal = np.array([lane_x(case[0][0]) for case in cases])
+        jump_at = np.array([NEVER if case[0][1] is None else case[0][1] for case in cases])
+        again = np.array([NEVER if case[0][2] is None else case[0][2] for case in cases])
+        delay, shift, offset = (np.array([case[i] for case in cases]) for i in (1, 2, 3))
         reach = simulate(grid, self.game_time, rock.x, height, velocity, jumping, held, goal, jump_at, again, delay, shift,
-                         HORIZON).reshape(len(plans), len(delays) * len(shifts)).min(axis=1)
+                         HORIZON, offset).reshape(len(plans), -1).min(axis=1)
         if dive:
             # The nearest hole, on the ground: the move that falls soonest.
             keys = [reach[i] + 10.0 * abs(plan[0] - current) for i, plan in enumerate(plans)]
@@ -711,18 +757,19 @@ class Player:
                     tile, traps = self.floor.tiles.get(row), self.floor.traps.get(row)
                     rows.append("".join("T" if traps and traps[lane] else "?" if tile is None or tile[lane] < 0
                                         else "#." [1 - tile[lane]] for lane in range(LANES)))
-                print("t %.2f%s x %.1f h %.1f v %.1f %s -> lane %d jump %s again %s reach %.0f  %s" % (
-                    self.game_time, " fast" if self.fast else "", rock.x, height, velocity, "air" if jumping else "floor", best[0], best[1], best[2],
+                print("t %.2f%s x %.1f seen %.1f h %.1f v %.1f %s -> lane %d jump %s again %s reach %.0f  %s" % (
+                    self.game_time, " fast" if self.fast else "", rock.x, rock.height, height, velocity, "air" if jumping else "floor", best[0], best[1], best[2],
                     best_key[0], " ".join(rows)))
         return best
 
 
 def steer_key(rock, target, held):
-    """Left, Right or nothing for the target lane, stopping a little early for the frames the
-    keys take to arrive."""
+    """Left, Right or nothing for the target lane: a key held now moves the rock on until its
+    release reaches the game (100 units a second for about JUMP_DELAY), so it is let go that
+    much early; within a few units of the lane's middle nothing is held."""
     goal = lane_x(target)
-    coming = rock.x + {"Right": 4.0, "Left": -4.0}.get(held, 0.0)
-    if abs(goal - coming) < 3.0:
+    coming = rock.x + {"Right": 1.0, "Left": -1.0}.get(held, 0.0) * 100.0 * JUMP_DELAY
+    if abs(goal - coming) < 4.0:
         return None
     return "Right" if goal > coming else "Left"
 
@@ -801,9 +848,14 @@ def play(seconds, limit, debug=False):
                 expected = 60.0 * (FAST if player.fast else speed_at(seen_at)) * since
                 seen_at = player.game_time
                 held = {"Left": -1, "Right": 1}.get(keys.held, 0)
-                # Thrown up with 10 the rock rises up to 200 units a second.
-                reading = Reading(screen, player.geometry, player.expected(held), 200.0 * since)
-                player.measure(player.floor.update(reading, expected))
+                # Thrown up with 10 the rock rises up to 200 units a second: a throw that the
+                # screen did not show at once is looked for higher and higher.
+                reading = Reading(screen, player.geometry, player.expected(held), min(200.0 * (player.game_time - player.seen_at), 60.0))
+                came = player.floor.update(reading, expected)
+                player.measure(came)
+                if debug:
+                    print("floor %.1f came %s expected %.1f miss %s" % (player.floor.travelled, "-" if came is None else "%.1f" % came, expected,
+                                                                      "-" if player.floor.miss is None else "%.1f" % player.floor.miss))
                 player.floor.forget_behind()
                 rock = player.place(reading.rock)
                 keys.step()
@@ -812,6 +864,10 @@ def play(seconds, limit, debug=False):
                 if rock is None:
                     # Not steered blind: a key held on would carry the rock on while unseen.
                     keys.steer(None)
+                    if debug:
+                        print("t %.2f rock not seen" % player.game_time)
+                        recent.append(annotate(screen, player, None))
+                        del recent[:-150]
                 else:
                     target, jump_at, _ = player.choose(rock, held, player.game_time >= seconds)
                     keys.steer(steer_key(rock, target, keys.held))
@@ -824,7 +880,7 @@ def play(seconds, limit, debug=False):
                     if jump_at == 0.0 and keys.jump_down is None:
                         keys.jump()
                         # The key arrives a frame or two later.
-                        player.flight.jump(player.game_time + DELAYS[1], JUMP_FORCE)
+                        player.flight.jump(player.game_time + JUMP_DELAY, JUMP_FORCE)
                 keys.sync()
             last = time.monotonic()
             if game.go() >= LONG_STOP:

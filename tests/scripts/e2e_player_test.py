@@ -112,6 +112,20 @@ class FlightTest(unittest.TestCase):
         self.assertTrue(flight.jump(0.675, player.JUMP_FORCE))
         self.assertAlmostEqual(flight.at(0.975)[0], 3.375 + 18.0, places=6)
 
+    def test_a_jump_is_timed_by_the_heights_seen_in_it(self):
+        # Reckoned to begin at 0.07; it began at 0.02 from 3 up (in a bounce): seen at 0.1 and
+        # 0.2 it is 3 + 120 t - 200 t^2 high, t from 0.02. Its landing then is at
+        # 0.02 + (120 + sqrt(14400 + 2400)) / 400 = 0.644, not at 0.07 + 0.6.
+        flight = player.Flight(-10.0)
+        flight.jump(0.07, player.JUMP_FORCE)
+        for now in (0.1, 0.2, 0.3):
+            t = now - 0.02
+            flight.seen(now, 3.0 + 120.0 * t - 200.0 * t * t)
+        self.assertAlmostEqual(flight.start, 0.02, delta=0.006)
+        self.assertAlmostEqual(flight.height, 3.0, delta=0.3)
+        self.assertTrue(flight.at(0.63)[2])
+        self.assertFalse(flight.at(0.66)[2])
+
     def test_a_throw_is_taken_from_the_height_seen_when_it_began_after_the_rock_was_low(self):
         # 32 high on the way up with 10: 200 t - 200 t^2 = 32 gives t = 0.2; the top (50) is
         # 0.3 s later.
@@ -230,10 +244,25 @@ class FloorTest(unittest.TestCase):
         # hides everything within 10 of it: the hole now lies from -3 to 21.
         holes = [(2, 17.0, 41.0), (0, 65.0, 89.0), (4, 89.0, 113.0)]
         floor.update(Lanes(holes), 0.0)
-        came = floor.update(Lanes(holes, 20.0, [(lane, -10.0, 10.0) for lane in ALL_LANES]), 18.0)
+        came = floor.update(Lanes(holes, 20.0, [(lane, -10.0, 10.0) for lane in ALL_LANES]), 20.0)
         self.assertAlmostEqual(came, 20.0, delta=0.6)
         self.assertEqual(floor.tiles[floor.row_at(0.0)], [1, 1, 0, 1, 1, 1])
         self.assertEqual(floor.tiles[floor.row_at(25.0)], [1, 1, 1, 1, 1, 1])
+
+    def test_the_edges_correct_the_expected_travel_but_not_when_far_off(self):
+        holes = [(2, 17.0, 41.0), (0, 65.0, 89.0), (4, 89.0, 113.0)]
+        for expected, came in ((16.0, 20.0), (12.5, 20.0), (11.0, 11.0), (30.0, 30.0)):
+            # 4 or 7.5 short: the edges are taken; 9 short or 10 over (near half a row): they may
+            # belong to the row before or after, and the expectation stands once.
+            floor = player.Floor()
+            floor.update(Lanes(holes), 0.0)
+            before = floor.travelled
+            floor.update(Lanes(holes, 20.0), expected)
+            self.assertAlmostEqual(floor.travelled - before, came, delta=0.6)
+            # The floor comes as expected, and is as far off again: twice in a row means the
+            # expectation was wrong all along, and the edges are taken.
+            floor.update(Lanes(holes, 20.0 + expected), expected)
+            self.assertAlmostEqual(floor.travelled - before, 20.0 + expected, delta=0.6)
 
 
 class RockTest(unittest.TestCase):

@@ -6,8 +6,8 @@
 # trophy wall; the login dialog on the options page (name and token typed); a second game of
 # more than 10 s, submitted at its end for the user; the time table; SUBMIT once more (nothing
 # goes out again); the logout and the exit. The player steers by what the screen shows
-# (tests/scripts/e2e_screen.py play); a game that still ends within 10 s submits nothing and is
-# played again. Checks the exit code, the log, that no file of the run holds the token, the
+# (tests/scripts/e2e_player.py, through e2e_screen.py play); a game that still ends within 10 s
+# submits nothing and is played again. Checks the exit code, the log, that no file of the run holds the token, the
 # records in "config.ini", and that the service's final state holds the guest's two scores with
 # the guest's name and the user's two with the user's. Keeps a PNG screenshot of each page.
 # Usage: online_e2e.sh <built game folder> <gj_test_service program> <output folder> [WIDTHxHEIGHT]
@@ -39,15 +39,15 @@ page title 180 click:skip --retry 6
 shot 01-title-points-table
 
 # Plays games until one lasts more than 10 s (SUBMIT lit on its results page, or, logged in,
-# its scores sent); at most twelve: the player lives past 10 s in only about one game in eight
-# on a busy two-core machine.
+# its scores sent); at most twenty: the player lives past 10 s in about half of its games.
 play_long_game() {
     local name="$1" logged_in="$2" adds attempt
-    for attempt in $(seq 12); do
+    for attempt in $(seq 20); do
         adds="$(answered /scores/add/)"
         page title 60
-        # START GAME, then the player keeps the rock on the floor for 11.5 s and drops it.
-        screen play 11.5 || fail "the game did not end"
+        # START GAME, then the player keeps the rock on the floor for 12.5 s of game time and
+        # drops it.
+        screen play 12.5 || fail "the game did not end"
         page results 60
         if [ "$logged_in" = yes ]; then
             if wait_answered /scores/add/ "$((adds + 1))" 30; then return 0; fi
