@@ -212,8 +212,10 @@ class Reading:
         py, px = geometry.floor_py, geometry.floor_px
         red, green, blue = r[py, px], g[py, px], b[py, px]
         # A trap block stands 10 high: seen from the camera it hides the front of the tile
-        # behind it, which tells nothing of that tile.
-        votes = np.where(trap_pixels(red, green, blue), -1, floor_pixels(red, green, blue))
+        # behind it, which tells nothing of that tile; and the rock, high in the air, shows
+        # over the tiles far ahead.
+        hidden = trap_pixels(red, green, blue) | rock_pixels(red, green, blue)
+        votes = np.where(hidden, -1, floor_pixels(red, green, blue))
         if self.rock is not None:
             # The rock (with its rim) and its shadow (about 6 units round) hide the floor.
             rock = self.rock
@@ -483,10 +485,10 @@ AGAIN = (None, 0.0, 0.15)
 # them coming that soon and that late (seconds of game time), and with the floor a few units
 # nearer or farther than read (the rows' edges, and the moment a jump began, are known that
 # well).
-DELAYS = (0.02, 0.13)
+DELAYS = (0.0, 0.09)
 OFFSETS = (-3.5, 3.5)
 # When a jump pressed now is reckoned to begin, until the screen shows it rising.
-JUMP_DELAY = 0.07
+JUMP_DELAY = 0.02
 HORIZON = 140.0
 # The game runs this long between two readings (wall time).
 RUN = 0.035
@@ -533,8 +535,8 @@ class Keys:
         self.held = key
 
     def jump(self):
-        """Space goes down now and up a few steps later: a press and release within one frame
-        is no press."""
+        """Space goes down now and up two steps later: a press and release within one frame is
+        no press."""
         if self.jump_down is None:
             self._key("space", True)
             self.jump_down = 0
@@ -542,7 +544,7 @@ class Keys:
     def step(self):
         if self.jump_down is not None:
             self.jump_down += 1
-            if self.jump_down >= 3:
+            if self.jump_down >= 2:
                 self._key("space", False)
                 self.jump_down = None
 
@@ -593,7 +595,6 @@ class Flight:
 
     def __init__(self, start):
         self.start, self.height, self.velocity, self.jumping = start, 100.0, 0.0, True
-        self.low = 0
         self.low_at = start
         self.observed = []  # (time, height) seen in the flight
 
@@ -617,7 +618,6 @@ class Flight:
         height, _, jumping = self.at(now)
         if not jumping:
             self.start, self.height, self.velocity, self.jumping = now, max(height, 0.0), force, True
-            self.low = 0
             self.observed = []
             return True
         return False
@@ -651,14 +651,11 @@ class Flight:
             self.observed.append((now, height))
             if len(self.observed) >= 2:
                 self.fit()
-            self.low = 0
-        elif jumping and model > 8.0 and height < 3.0 and now - self.start > 0.15:
-            # A jump that did not start (its key came in a frame that missed it).
-            self.low += 1
-            if self.low >= 2:
-                self.start, self.height, self.velocity, self.jumping = now, 0.0, 0.0, False
-        else:
-            self.low = 0
+        elif jumping and self.velocity == JUMP_FORCE and model > 5.0 and height < 1.5:
+            # A jump that did not start: its key came in a frame in which the rock was still in
+            # the air (its landing came a little later than reckoned), so it may be pressed
+            # again at once.
+            self.start, self.height, self.velocity, self.jumping = now, 0.0, 0.0, False
 
 
 class Player:
@@ -823,6 +820,7 @@ def play(seconds, limit, debug=False):
     seen_at = player.game_time
     results = readings = lost = skipped = 0
     recent = []
+    pressed_at = None
     try:
         while time.monotonic() - started < limit:
             time.sleep(RUN)
@@ -880,7 +878,11 @@ def play(seconds, limit, debug=False):
                     if jump_at == 0.0 and keys.jump_down is None:
                         keys.jump()
                         # The key arrives a frame or two later.
-                        player.flight.jump(player.game_time + JUMP_DELAY, JUMP_FORCE)
+                        if player.flight.jump(player.game_time + JUMP_DELAY, JUMP_FORCE):
+                            pressed_at = player.game_time
+                if debug and pressed_at is not None and len(player.flight.observed) >= 3:
+                    print("jump began %.3f s after its key" % (player.flight.start - pressed_at))
+                    pressed_at = None
                 keys.sync()
             last = time.monotonic()
             if game.go() >= LONG_STOP:

@@ -126,6 +126,19 @@ class FlightTest(unittest.TestCase):
         self.assertTrue(flight.at(0.63)[2])
         self.assertFalse(flight.at(0.66)[2])
 
+    def test_a_jump_seen_on_the_floor_did_not_start_and_may_be_pressed_again(self):
+        # At 0.08 a jump begun at 0 would be 7.36 up; the rock is seen resting.
+        flight = player.Flight(-10.0)
+        flight.jump(0.0, player.JUMP_FORCE)
+        flight.seen(0.08, 0.5)
+        self.assertFalse(flight.at(0.08)[2])
+        self.assertTrue(flight.jump(0.09, player.JUMP_FORCE))
+        # Seen a little low in the air it did start.
+        flight = player.Flight(-10.0)
+        flight.jump(0.0, player.JUMP_FORCE)
+        flight.seen(0.08, 4.0)
+        self.assertTrue(flight.at(0.08)[2])
+
     def test_a_throw_is_taken_from_the_height_seen_when_it_began_after_the_rock_was_low(self):
         # 32 high on the way up with 10: 200 t - 200 t^2 = 32 gives t = 0.2; the top (50) is
         # 0.3 s later.
