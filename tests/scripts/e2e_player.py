@@ -431,7 +431,7 @@ def simulate(grid, now, x, height, velocity, jumping, held, goal, jump_at, again
     time and the floor offset units farther than it was read. The horizon for a move that
     stays up that far."""
     count = goal.size
-    x = np.full(count, x, float)
+    x = np.broadcast_to(np.asarray(x, float), (count,)).copy()
     h = np.full(count, height, float)
     v = np.full(count, velocity, float)
     up = np.full(count, jumping, bool)
@@ -482,11 +482,13 @@ def simulate(grid, now, x, height, velocity, jumping, held, goal, jump_at, again
 JUMPS = (None, 0.0, 0.08, 0.16, 0.26, 0.4)
 AGAIN = (None, 0.0, 0.15)
 # The keys reach the game a frame or two after the screen was read; every move must hold with
-# them coming that soon and that late (seconds of game time), and with the floor a few units
-# nearer or farther than read (the rows' edges, and the moment a jump began, are known that
-# well).
+# them coming that soon and that late (seconds of game time), with the floor a few units nearer
+# or farther than read (the rows' edges, and the moment a jump began, are known that well) and
+# the rock a few units to the left or right of where it was seen (the steering then takes it
+# that far off its goal too): as (delay, along, across), the four corners that pair each
+# error with both signs of the others.
 DELAYS = (0.0, 0.09)
-OFFSETS = (-3.5, 3.5)
+ERRORS = ((0.0, -3.5, -3.0), (0.0, 3.5, 3.0), (0.09, -3.5, 3.0), (0.09, 3.5, -3.0))
 # When a jump pressed now is reckoned to begin, until the screen shows it rising.
 JUMP_DELAY = 0.02
 HORIZON = 140.0
@@ -720,18 +722,21 @@ class Player:
         plans = []
         if dive:
             plans = [(target, None, None) for target in range(LANES)]
-            delays, shifts, offsets = (DELAYS[0],), (0.0,), (0.0,)
+            errors, shifts = ((DELAYS[0], 0.0, 0.0),), (0.0,)
         else:
             plans = [(target, jump_at, again) for target in range(LANES) for jump_at in JUMPS
                      for again in (AGAIN if jump_at is not None else (None,))]
-            delays, shifts, offsets = DELAYS, self.shifts(), OFFSETS
-        cases = [(plan, delay, shift, offset) for plan in plans for delay in delays for shift in shifts for offset in offsets]
-        goal = np.array([lane_x(case[0][0]) for case in cases])
-        jump_at = np.array([NEVER if case[0][1] is None else case[0][1] for case in cases])
-        again = np.array([NEVER if case[0][2] is None else case[0][2] for case in cases])
-        delay, shift, offset = (np.array([case[i] for case in cases]) for i in (1, 2, 3))
-        reach = simulate(grid, self.game_time, rock.x, height, velocity, jumping, held, goal, jump_at, again, delay, shift,
-                         HORIZON, offset).reshape(len(plans), -1).min(axis=1)
+            errors, shifts = ERRORS, self.shifts()
+        cases = [(plan, error, shift) for plan in plans for error in errors for shift in shifts]
+        across = np.array([error[2] for _, error, _ in cases])
+        goal = np.array([lane_x(plan[0]) for plan, _, _ in cases]) + across
+        jump_at = np.array([NEVER if plan[1] is None else plan[1] for plan, _, _ in cases])
+        again = np.array([NEVER if plan[2] is None else plan[2] for plan, _, _ in cases])
+        delay = np.array([error[0] for _, error, _ in cases])
+        along = np.array([error[1] for _, error, _ in cases])
+        shift = np.array([shift for _, _, shift in cases])
+        reach = simulate(grid, self.game_time, rock.x + across, height, velocity, jumping, held, goal, jump_at, again, delay,
+                         shift, HORIZON, along).reshape(len(plans), -1).min(axis=1)
         if dive:
             # The nearest hole, on the ground: the move that falls soonest.
             keys = [reach[i] + 10.0 * abs(plan[0] - current) for i, plan in enumerate(plans)]
