@@ -599,6 +599,7 @@ class Flight:
         self.start, self.height, self.velocity, self.jumping = start, 100.0, 0.0, True
         self.low_at = start
         self.observed = []  # (time, height) seen in the flight
+        self.reckoned = start  # when the flight was reckoned to begin, before anything was seen
 
     def at(self, now):
         """(height, velocity, jumping) at the game time now, landings and bounces included."""
@@ -621,15 +622,16 @@ class Flight:
         if not jumping:
             self.start, self.height, self.velocity, self.jumping = now, max(height, 0.0), force, True
             self.observed = []
+            self.reckoned = now
             return True
         return False
 
     def fit(self):
-        """The flight's start (within 0.12 s of where it was reckoned) and, for a jump, its
+        """The flight's start (within 0.08 s of where it was reckoned) and, for a jump, its
         starting height (a jump may start in a bounce) that fit the heights seen best."""
         times = np.array([t for t, _ in self.observed])
         heights = np.array([h for _, h in self.observed])
-        starts = self.start + np.arange(-0.12, 0.1201, 0.005)
+        starts = self.reckoned + np.arange(-0.08, 0.0801, 0.005)
         lows = np.arange(0.0, 8.01, 0.5) if self.velocity == JUMP_FORCE else np.array([0.0])
         start, low = np.meshgrid(starts, lows)
         t = np.maximum(times[None, None, :] - start[..., None], 0.0)
@@ -649,15 +651,18 @@ class Flight:
             if now - t >= self.low_at - 0.05:
                 self.start, self.height, self.velocity, self.jumping = now - t, 0.0, TRAP_FORCE, True
                 self.observed = [(now, height)]
+                self.reckoned = now - t
+        elif jumping and self.velocity == JUMP_FORCE and ((model > 5.0 and height < 1.5) or (
+                0.15 <= now - self.reckoned <= 0.3 and height < self.height + 6.5)):
+            # A jump that did not start: its key came in a frame in which the rock was still in
+            # the air (its landing came a little later than reckoned), so it may be pressed
+            # again at once. Even begun a frame late a jump is 10 up after 0.15 s, while the
+            # bounce of a landing rises 4.5 at most.
+            self.start, self.height, self.velocity, self.jumping = now, 0.0, 0.0, False
         elif jumping and self.velocity in (JUMP_FORCE, TRAP_FORCE) and height > 2.0 and model > 2.0:
             self.observed.append((now, height))
             if len(self.observed) >= 2:
                 self.fit()
-        elif jumping and self.velocity == JUMP_FORCE and model > 5.0 and height < 1.5:
-            # A jump that did not start: its key came in a frame in which the rock was still in
-            # the air (its landing came a little later than reckoned), so it may be pressed
-            # again at once.
-            self.start, self.height, self.velocity, self.jumping = now, 0.0, 0.0, False
 
 
 class Player:

@@ -138,6 +138,19 @@ class FlightTest(unittest.TestCase):
         flight.jump(0.0, player.JUMP_FORCE)
         flight.seen(0.08, 4.0)
         self.assertTrue(flight.at(0.08)[2])
+        # Seen in the bounce of the landing it pressed in (up with 3 from 0, 4.5 high at most,
+        # where a jump is 10 up 0.15 s after its start) it did not; late in a jump the rock is
+        # low again, and that is no sign.
+        flight = player.Flight(-10.0)
+        flight.jump(0.0, player.JUMP_FORCE)
+        flight.seen(0.05, 0.0 + 20.0 * 3.0 * 0.05 - 200.0 * 0.05 ** 2)
+        flight.seen(0.15, 20.0 * 3.0 * 0.15 - 200.0 * 0.15 ** 2)
+        self.assertFalse(flight.at(0.15)[2])
+        flight = player.Flight(-10.0)
+        flight.jump(0.0, player.JUMP_FORCE)
+        for now in (0.1, 0.3, 0.55):
+            flight.seen(now, 120.0 * now - 200.0 * now * now)
+        self.assertTrue(flight.at(0.55)[2])
 
     def test_a_throw_is_taken_from_the_height_seen_when_it_began_after_the_rock_was_low(self):
         # 32 high on the way up with 10: 200 t - 200 t^2 = 32 gives t = 0.2; the top (50) is
