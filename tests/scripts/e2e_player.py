@@ -313,7 +313,13 @@ class Floor:
             points = inside & (rows == row)
             tile = self.tiles.get(row)
             traps = self.traps.get(row)
+            # Round the rock its sparks, its waves and the texts it shouts show grey and white
+            # over holes: a tile seen well before it came within 20 of the rock keeps what it
+            # was seen as then.
+            near = row * ROW_LENGTH - self.travelled < 20.0
             for lane in range(LANES):
+                if near and tile is not None and tile[lane] >= 0:
+                    continue
                 values = reading.points[lane][points]
                 values = values[values >= 0]
                 if values.size >= 4:

@@ -275,6 +275,16 @@ class FloorTest(unittest.TestCase):
         self.assertEqual(floor.tiles[floor.row_at(0.0)], [1, 1, 0, 1, 1, 1])
         self.assertEqual(floor.tiles[floor.row_at(25.0)], [1, 1, 1, 1, 1, 1])
 
+    def test_a_tile_seen_before_it_came_near_keeps_what_it_was_seen_as(self):
+        # Lane 2's tile at 41..65 is a hole, seen so while it is ahead; 24 units later it lies
+        # at 17..41, within 20 of the rock, where sparks and texts over it read as floor: it
+        # stays a hole. Lane 4's tile there was never seen (hidden): now it is taken.
+        holes = [(2, 41.0, 65.0), (0, 65.0, 89.0), (5, 89.0, 113.0)]
+        floor = player.Floor()
+        floor.update(Lanes(holes, unknown=[(4, 41.0, 65.0)]), 0.0)
+        floor.update(Lanes([(0, 65.0, 89.0), (5, 89.0, 113.0), (4, 41.0, 65.0)], 24.0), 24.0)
+        self.assertEqual(floor.tiles[floor.row_at(20.0)], [1, 1, 0, 1, 0, 1])
+
     def test_the_edges_correct_the_expected_travel_but_not_when_far_off(self):
         holes = [(2, 17.0, 41.0), (0, 65.0, 89.0), (4, 89.0, 113.0)]
         for expected, came in ((16.0, 20.0), (12.5, 20.0), (11.0, 11.0), (30.0, 30.0)):
