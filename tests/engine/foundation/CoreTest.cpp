@@ -399,6 +399,40 @@ TEST(Core, WithoutVerticalSynchronizationFramesAreHeldToTheRefreshRate)
     EXPECT_NE(folder.Log().find("Frame rate held at " + std::to_string(rate) + " Hz without vertical synchronization"), std::string::npos);
 }
 
+// Idle frames are held at the idle rate where it is below the display's, and an idle rate above
+// the display's does not make them faster (only lower bounds of the time are checked, as above).
+TEST(Core, IdleFramesAreHeldAtTheLowerOfTheTwoRates)
+{
+    const struct
+    {
+        int idleRate;
+        bool lowerThanDisplay;
+    } cases[] = {{15, true}, {1000, false}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.idleRate);
+        coreRunFolder folder("[System]\nDebugMode = on\n[Graphics]\nAntiAliasing = 0\n");
+        constexpr int FRAMES = 16;
+        int rate = 0;
+        std::uint64_t first = 0u, last = 0u;
+
+        coreTestApplication application;
+        application.move = [&](int frame) {
+            Core::System->SetIdleFrameRate(row.idleRate);
+            Core::System->SetFrameIdle(true);
+            if (frame == 0) first = SDL_GetPerformanceCounter();
+            if (frame == FRAMES - 1) last = SDL_GetPerformanceCounter();
+            rate = Core::System->GetHeldFrameRate();
+        };
+        EXPECT_EQ(RunEngine(FRAMES, std::move(application)), 0);
+
+        ASSERT_GT(rate, 0);
+        const double seconds = static_cast<double>(last - first) / static_cast<double>(SDL_GetPerformanceFrequency());
+        const int expected = row.lowerThanDisplay ? row.idleRate : rate;
+        EXPECT_GE(seconds, 0.9 * (FRAMES - 1) / expected) << rate << " Hz display";
+    }
+}
+
 // Tests that feed their own frame times run their frames at once.
 TEST(Core, SimulatedFrameTimesAreNotHeld)
 {
