@@ -16,7 +16,7 @@
 #   --heaptrack     record the heap with heaptrack into this file (heaptrack_print reads it)
 #
 # The game runs from a folder of its own (a copy of the program, the data linked), so its
-# "config.ini" and log are the run's and not the build's. Needs Xvfb, xdotool and xwd.
+# "config.ini" and log are the run's and not the build's. Needs Xvfb, xdotool and python3.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -36,8 +36,8 @@ while [ $# -gt 0 ]; do
 done
 width="${size%x*}" height="${size#*x}"
 
-for tool in Xvfb xdotool xwd od python3; do
-    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh test)" >&2; exit 1; }
+for tool in Xvfb xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
 done
 [ -z "$heaptrack" ] || command -v heaptrack >/dev/null || { echo "missing heaptrack (apt-get install heaptrack)" >&2; exit 1; }
 
@@ -47,7 +47,6 @@ cp "$game/bin/linux/vellunor" "$work/bin/linux/"
 ln -s "$game/data" "$work/data"
 if [ -n "$antialiasing" ]; then printf '[Graphics]\nAntiAliasing = %s\n' "$antialiasing" >"$work/config.ini"; fi
 log="$work/logfile.html"
-screen="$work/screen.xwd"
 
 display=99
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
@@ -87,7 +86,7 @@ alive() { kill -0 "$launcher" 2>/dev/null; }
 fail() {
     echo "$*" >&2
     [ -f "$log" ] && cp "$log" /tmp/memory_in_play-log.html && echo "log in /tmp/memory_in_play-log.html" >&2
-    [ -f "$screen" ] && cp "$screen" /tmp/memory_in_play-screen.xwd && echo "last screen in /tmp/memory_in_play-screen.xwd" >&2
+    shot /tmp/memory_in_play-screen.png && echo "last screen in /tmp/memory_in_play-screen.png" >&2
     exit 1
 }
 
@@ -96,11 +95,8 @@ at() { awk -v w="$width" -v h="$height" "BEGIN { printf \"%d\", $1 }"; }
 UPPER_X=$(at "w - 0.09 * h") UPPER_Y=$(at "h / 2 + 0.092 * h")
 LOWER_X=$UPPER_X LOWER_Y=$(at "h / 2 + 0.222 * h")
 SKIP_X=$(at "w / 2") SKIP_Y=$(at "h * 0.91")
-# shellcheck source=tests/scripts/screen_pixels.sh
-source "$root/tests/scripts/screen_pixels.sh"
-title_page() { is_blue "$(pixel "$UPPER_X" "$UPPER_Y")" && is_red "$(pixel "$LOWER_X" "$LOWER_Y")"; }
-results_page() { is_purple "$(pixel "$LOWER_X" "$LOWER_Y")"; }
-not_title_page() { ! title_page; }
+# shellcheck source=bench/scripts/game_screen.sh
+source "$root/bench/scripts/game_screen.sh"
 
 click() { xdotool mousemove "$1" "$2"; sleep 0.4; xdotool mousedown 1; sleep 0.4; xdotool mouseup 1; sleep 0.2; }
 skip_intro() { click "$SKIP_X" "$SKIP_Y"; }
@@ -116,7 +112,6 @@ wait_for() {
     local name="$1" test="$2" limit="$3" retry="$4" action="$5" start=$SECONDS last=$SECONDS hits=0
     while [ $((SECONDS - start)) -lt "$limit" ]; do
         alive || fail "the game ended early, waiting for $name"
-        grab
         if "$test"; then
             hits=$((hits + 1))
             [ "$hits" -lt 2 ] || return 0
@@ -171,7 +166,6 @@ for ((round = 1; round <= games; round++)); do
         steer
         rss=$(rollup "$pid" Rss)
         [ "$rss" -le "$peak" ] || peak=$rss
-        grab
         results_page && break
     done
     rss=$(rollup "$pid" Rss)

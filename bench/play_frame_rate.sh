@@ -56,8 +56,8 @@ done
 
 width="${size%x*}"
 height="${size#*x}"
-for tool in Xvfb xdotool xwd od taskset cc python3; do
-    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh test)" >&2; exit 1; }
+for tool in Xvfb xdotool taskset cc python3; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh bench)" >&2; exit 1; }
 done
 neverball_bin="$(command -v neverball || echo /usr/games/neverball)"
 
@@ -74,8 +74,8 @@ trap "exit 143" INT TERM
 
 cc -O2 -shared -fPIC -o "$work/frame_clock.so" "$root/bench/scripts/frame_clock.c" -ldl -lpthread
 
-# shellcheck source=tests/scripts/screen_pixels.sh
-source "$root/tests/scripts/screen_pixels.sh"
+# shellcheck source=bench/scripts/game_screen.sh
+source "$root/bench/scripts/game_screen.sh"
 at() { awk -v w="$width" -v h="$height" "BEGIN { printf \"%d\", $1 }"; }
 now() { date +%s.%N; }
 # True when the awk expression holds.
@@ -118,7 +118,6 @@ wait_screen() {
     local test="$1" limit="$2" start=$SECONDS hits=0
     while [ $((SECONDS - start)) -lt "$limit" ]; do
         alive || return 1
-        grab
         if "$test"; then hits=$((hits + 1)); [ "$hits" -ge 2 ] && return 0; else hits=0; fi
         sleep 0.3
     done
@@ -147,7 +146,7 @@ play_seen() {
         click "$SKIP_X" "$SKIP_Y"
     done
     sleep 2
-    grab && python3 "$root/tests/scripts/xwd2png.py" "$screen" "$run/title.png" >/dev/null
+    shot "$run/title.png"
     measure_idle
 
     local played=0 side=Left segment shots=0
@@ -162,9 +161,8 @@ play_seen() {
             xdotool keydown "$side"; sleep 1.5; xdotool keyup "$side"
             if [ "$side" = Left ]; then side=Right; else side=Left; fi
             sample_rss
-            [ "$shots" -eq 0 ] && { grab && python3 "$root/tests/scripts/xwd2png.py" "$screen" "$run/play.png" >/dev/null; shots=1; }
+            [ "$shots" -eq 0 ] && { shot "$run/play.png"; shots=1; }
             calc "$played + $(now) - $segment >= $seconds" && break
-            grab
             results_page && break
         done
         echo "$(now) play_end" >>"$run/marks"
@@ -172,7 +170,7 @@ play_seen() {
         calc "$played < $seconds" || break
         # RETURN on the results page, then START again.
         wait_screen results_page 30 || true
-        [ -f "$run/results.png" ] || { grab && python3 "$root/tests/scripts/xwd2png.py" "$screen" "$run/results.png" >/dev/null; }
+        [ -f "$run/results.png" ] || shot "$run/results.png"
         click "$LOWER_X" "$LOWER_Y"
         until wait_screen title_page 15; do alive || return 1; click "$LOWER_X" "$LOWER_Y"; done
     done
@@ -237,9 +235,6 @@ run_game() {
     UPPER_X=$(at "w - 0.09 * h") UPPER_Y=$(at "h / 2 + 0.092 * h")
     LOWER_X=$UPPER_X LOWER_Y=$(at "h / 2 + 0.222 * h")
     SKIP_X=$(at "w / 2") SKIP_Y=$(at "h * 0.91")
-    title_page() { is_blue "$(pixel "$UPPER_X" "$UPPER_Y")" && is_red "$(pixel "$LOWER_X" "$LOWER_Y")"; }
-    results_page() { is_purple "$(pixel "$LOWER_X" "$LOWER_Y")"; }
-    not_title_page() { ! title_page; }
 
     (cd "$folder/bin/linux" && FRAME_CLOCK_FILE="$run/frames" LD_PRELOAD="$work/frame_clock.so" ALSOFT_DRIVERS=null \
         exec taskset -c "$cores" ./vellunor >"$run/stdout.log" 2>&1) &
@@ -270,7 +265,7 @@ run_neverball() {
         alive && [ $((SECONDS - start)) -lt 300 ] || { echo "Neverball did not start" >&2; return 1; }
         sleep 0.2
     done
-    grab && python3 "$root/tests/scripts/xwd2png.py" "$screen" "$run/title.png" >/dev/null
+    shot "$run/title.png"
     measure_idle
     # Play, the first level set, its first level, a click to begin.
     click "$(at "w / 2")" "$(at "h * 0.39")"; sleep 2
@@ -286,7 +281,7 @@ run_neverball() {
         xdotool keydown "$side"; sleep 1.5; xdotool keyup "$side"
         if [ "$side" = Left ]; then side=Right; else side=Left; fi
         sample_rss
-        [ "$shots" -eq 0 ] && { grab && python3 "$root/tests/scripts/xwd2png.py" "$screen" "$run/play.png" >/dev/null; shots=1; }
+        [ "$shots" -eq 0 ] && { shot "$run/play.png"; shots=1; }
         xdotool click 1
     done
     echo "$(now) play_end" >>"$run/marks"
@@ -341,7 +336,6 @@ one_run() {
     local which="$1" number="$2" name
     run="$work/$which-$number"
     mkdir -p "$run"
-    screen="$run/screen.xwd"
     start_server
     if [ "$which" = game ]; then
         name="${label:-game ${settings[*]:-defaults}}"
@@ -352,7 +346,6 @@ one_run() {
     fi
     stop_all
     report "$name"
-    rm -f "$screen"
     if [ -n "$keep" ]; then mkdir -p "$keep"; rm -rf "${run:?}/folder/data" "$run/folder/bin"; cp -r "$run" "$keep/"; fi
 }
 

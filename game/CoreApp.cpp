@@ -147,6 +147,9 @@ void CoreApp::Move()
         break;
     default: break;
     }
+    // Menu pages with no game and the pause page play nothing: the engine may hold them at a
+    // lower rate (it does where the processor draws every pixel).
+    Core::System->SetFrameIdle(!g_pGame || g_bPause);
 
     UpdateGameSpeed(frameTime);
     UpdateCamera();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs and are missing: "play" for building and
 # starting the game, "test" for the test suite, "ci" for the sanitizer and fuzz passes too,
-# "windows" for building the Windows game (scripts/build-windows.sh) and running it under Wine.
+# "windows" for building the Windows game (scripts/build-windows.sh) and running it under Wine,
+# "bench" for the measuring scripts in bench/ and their profiles.
 set -euo pipefail
 
 purpose="${1:-test}"
@@ -21,6 +22,9 @@ ci=(clang libclang-rt-14-dev)
 # The Windows game: the mingw-w64 cross compiler, Debian's tools to unpack source packages, Wine
 # to run it, and a virtual X server with real input and screenshots for its run in CI.
 windows=(g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xauth xdotool x11-apps python3)
+# The measuring scripts: Neverball as the program measured beside the game (never built on or
+# read), the profiler and the heap recorder.
+bench=(neverball linux-perf heaptrack)
 
 packages=("${build[@]}" "${libraries[@]}" "${display[@]}" "${fonts[@]}")
 case "$purpose" in
@@ -30,7 +34,8 @@ case "$purpose" in
     # sources built by the cross compiler.
     ci) packages+=("${testing[@]}" "${ci[@]}" "${windows[@]}" googletest) ;;
     windows) packages+=("${windows[@]}") ;;
-    *) echo "usage: $0 [play|test|ci|windows]" >&2; exit 2 ;;
+    bench) packages+=("${testing[@]}" "${bench[@]}") ;;
+    *) echo "usage: $0 [play|test|ci|windows|bench]" >&2; exit 2 ;;
 esac
 
 missing=()

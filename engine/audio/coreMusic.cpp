@@ -15,8 +15,10 @@
 #include "engine/audio/coreMusic.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <AL/al.h>
+#include <SDL2/SDL_rwops.h>
 
 #include "engine/audio/CoreAudio.h"
 #include "engine/foundation/Core.h"
@@ -67,28 +69,33 @@ coreMusic::coreMusic(coreFile* file)
 {
     if (!file) return;
 
-    file->LoadData();
-    const std::string path = file->GetPath();
-    const std::uint32_t size = file->GetSize();
-    std::unique_ptr<std::uint8_t[]> data = file->GetData() ? file->MoveData() : nullptr;
-    if (!data)
+    // A file that can be read again is streamed from where it lies (disk or archive), so the
+    // process holds no copy of the whole track; only a memory file's bytes are copied.
+    m_path = file->GetPath();
+    SDL_RWops* reader = nullptr;
+    if (file->CanReload())
+        reader = file->OpenReader();
+    else if ((m_data = file->MoveData()))
+        reader = SDL_RWFromConstMem(m_data.get(), static_cast<int>(std::min<std::uint32_t>(file->GetSize(), INT_MAX)));
+    if (!reader)
     {
-        // The decoder's own verdict on an empty stream gives the code.
-        if (IsEmptyFile(file)) WarnNotOgg(path, m_stream.Open(nullptr, 0u));
+        // The decoder's own verdict on an empty stream gives the code; a file that cannot be
+        // opened has its warning already.
+        if (IsEmptyFile(file)) WarnNotOgg(m_path, m_stream.Open(nullptr, 0u));
+        m_data.reset();
         return;
     }
 
-    m_file = std::make_unique<coreFile>(path.c_str(), std::move(data), size);
-    const int result = m_stream.Open(m_file->GetData(), m_file->GetSize());
+    const int result = m_stream.Open(reader);
     if (result)
     {
-        WarnNotOgg(path, result);
-        m_file.reset();
+        WarnNotOgg(m_path, result);
+        m_data.reset();
         return;
     }
 
     alGenBuffers(2, m_buffers);
-    Core::Log->Info("Music (%s) loaded", path.c_str());
+    Core::Log->Info("Music (%s) loaded", m_path.c_str());
 }
 
 coreMusic::coreMusic(const char* path)
@@ -103,12 +110,12 @@ coreMusic::~coreMusic()
         Release(false);
         m_stream.Close();
     }
-    if (m_buffers[0]) alDeleteBuffers(2, m_buffers);
-    if (m_file)
+    if (m_buffers[0])
     {
-        Core::Log->Info("Music (%s) unloaded", m_file->GetPath().c_str());
-        m_file.reset();
+        alDeleteBuffers(2, m_buffers);
+        Core::Log->Info("Music (%s) unloaded", m_path.c_str());
     }
+    m_data.reset();
 }
 
 coreStatus coreMusic::Play()

@@ -1,5 +1,5 @@
-// One music track: an Ogg Vorbis file held whole in memory and decoded piece by piece into two
-// OpenAL buffers that take turns on one source.
+// One music track: an Ogg Vorbis file read from where it lies (disk or archive) and decoded piece
+// by piece into two OpenAL buffers that take turns on one source.
 #pragma once
 
 #include <atomic>
@@ -93,8 +93,10 @@ private:
     std::uint32_t RefillSize();
 
     unsigned m_buffers[2];
-    std::unique_ptr<coreFile> m_file; // the track's own copy of the Ogg data
-    coreOggStream m_stream;           // Guarded by m_streamLock.
+    std::string m_path;
+    // A memory file's own bytes; a file on disk or in an archive is read from there instead.
+    std::unique_ptr<std::uint8_t[]> m_data;
+    coreOggStream m_stream; // Guarded by m_streamLock.
     // Buffers taken off the queue and not refilled yet (the end of the stream, a source that ran
     // dry). Guarded by m_streamLock.
     unsigned m_spare[2];

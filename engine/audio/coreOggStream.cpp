@@ -1,4 +1,4 @@
-// Ogg Vorbis decoding over memory: libvorbisfile with callbacks on an SDL memory reader.
+// Ogg Vorbis decoding: libvorbisfile with callbacks on an SDL reader (over memory or a file).
 #include "engine/audio/coreOggStream.h"
 
 #include <algorithm>
@@ -54,11 +54,16 @@ coreOggStream::~coreOggStream()
 
 int coreOggStream::Open(const std::uint8_t* data, std::uint32_t size)
 {
+    return Open((data && size && size <= static_cast<std::uint32_t>(INT_MAX)) ? SDL_RWFromConstMem(data, static_cast<int>(size)) : nullptr);
+}
+
+int coreOggStream::Open(SDL_RWops* reader)
+{
     Close();
 
     m_file = std::make_unique<OggVorbis_File>();
     std::memset(m_file.get(), 0, sizeof(OggVorbis_File));
-    m_reader = (data && size && size <= static_cast<std::uint32_t>(INT_MAX)) ? SDL_RWFromConstMem(data, static_cast<int>(size)) : nullptr;
+    m_reader = reader;
 
     const ov_callbacks callbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
     int result = ov_test_callbacks(m_reader, m_file.get(), nullptr, 0, callbacks);

@@ -1,5 +1,5 @@
-// An Ogg Vorbis stream decoded from bytes in memory, read through SDL's memory reader. It needs
-// no OpenAL, so it can be tested and fuzzed on buffers.
+// An Ogg Vorbis stream decoded from bytes in memory or from any SDL reader (a file streamed from
+// where it lies). It needs no OpenAL, so it can be tested and fuzzed on buffers.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@ public:
     // Opens the stream over the bytes, which must stay in place while it is open; 0, or
     // libvorbisfile's (negative) error code, after which the stream is closed.
     int Open(const std::uint8_t* data, std::uint32_t size);
+    // Opens the stream over the reader, which it takes over: the stream closes it, also when the
+    // open fails (none is an empty stream). Reads happen on the thread that reads the stream.
+    int Open(SDL_RWops* reader);
     // Closes the decoder and its memory reader.
     void Close();
 

@@ -6,7 +6,8 @@
 //
 // Where the swap does not wait for the display (no swap interval, as under a virtual X server),
 // an empty frame loop would run as fast as it can and keep cores busy: each frame is then held
-// to the display's refresh period, measured from the start of the frame.
+// to the display's refresh period, measured from the start of the frame. Idle frames (nothing
+// played) may have a lower rate of their own, which holds them with or without the swap's wait.
 #include "engine/foundation/CoreSystem.h"
 
 #include <chrono>
@@ -84,6 +85,9 @@ CoreSystem::CoreSystem()
 , m_lastCounter(0u)
 , m_holdContext(nullptr)
 , m_heldRate(0)
+, m_idleRate(0)
+, m_frameIdle(false)
+, m_multisamplingLeftOff(false)
 , m_numCores(1u)
 , m_sse(0.0f)
 , m_avx(0.0f)
@@ -160,11 +164,11 @@ CoreSystem::CoreSystem()
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
     // llvmpipe offers only 4 samples for any multisampling, and those halve its frame rate: the
     // game then plays at half the speed the same frames give without them. The configured value
-    // stays for other renderers.
+    // stays for other renderers; the graphics interface names it in its line on the renderer.
     if (samples && DrawsWithSoftwareRenderer())
     {
         samples = 0;
-        Core::Log->Info("Multisampling left off on the software renderer");
+        m_multisamplingLeftOff = true;
     }
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
@@ -344,10 +348,12 @@ void CoreSystem::HoldFrameRate()
             Core::Log->Info("Frame rate held at %d Hz without vertical synchronization", m_heldRate);
         }
     }
-    if (!m_heldRate) return;
+    int rate = m_heldRate;
+    if (m_frameIdle && m_idleRate > 0 && (!rate || m_idleRate < rate)) rate = m_idleRate;
+    if (!rate) return;
 
     const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - m_lastCounter) * m_tickPeriod;
-    const double rest = 1.0 / static_cast<double>(m_heldRate) - elapsed;
+    const double rest = 1.0 / static_cast<double>(rate) - elapsed;
     if (rest > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
 }
 

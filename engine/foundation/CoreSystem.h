@@ -31,10 +31,20 @@ public:
     void UpdateTime();
     // Called once a frame is shown: where the swap does not wait for the display (no swap
     // interval could be set), waits out the rest of the frame at the display's refresh rate (60
-    // Hz where unknown). Does nothing with vertical synchronisation or simulated frame times.
+    // Hz where unknown); an idle frame, at the idle rate where that is lower. Does nothing with
+    // simulated frame times, nor with vertical synchronisation for frames that are not idle.
     void HoldFrameRate();
-    // The rate the frames are held at; 0 while they are not held.
+    // The rate the frames are held at without vertical synchronisation; 0 while they are not held.
     int GetHeldFrameRate() const { return m_heldRate; }
+    // The application marks each frame in which nothing is played (a menu page over the moving
+    // floor) as idle; the graphics interface sets a lower rate for such frames on a renderer that
+    // draws every pixel on the processor (0: idle frames are held like any other).
+    void SetFrameIdle(bool idle) { m_frameIdle = idle; }
+    bool IsFrameIdle() const { return m_frameIdle; }
+    void SetIdleFrameRate(int rate) { m_idleRate = rate; }
+    int GetIdleFrameRate() const { return m_idleRate; }
+    // True when the window was made without the configured multisampling because llvmpipe draws it.
+    bool IsMultisamplingLeftOff() const { return m_multisamplingLeftOff; }
     void SetWindowIcon(const char* path);
     // An image file found through the resource manager, decoded with its extension as the type
     // hint; none when it has no data or cannot be decoded. An empty file is warned about, naming
@@ -88,6 +98,9 @@ private:
     std::uint64_t m_lastCounter;
     void* m_holdContext;   // the GL context the hold was chosen for
     int m_heldRate;
+    int m_idleRate;
+    bool m_frameIdle;
+    bool m_multisamplingLeftOff;
 
     std::uint8_t m_numCores;
     float m_sse;

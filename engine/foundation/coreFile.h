@@ -8,6 +8,7 @@
 #include "engine/foundation/coreStatus.h"
 
 class coreArchive;
+struct SDL_RWops;
 
 // Position values with a meaning of their own; any other value is a byte offset in an archive.
 constexpr std::uint32_t CORE_FILE_MEMORY = 0u;
@@ -36,6 +37,13 @@ public:
     {
         if (m_position != CORE_FILE_MEMORY) m_data.reset();
     }
+
+    // A reader over the file's bytes where they lie, for a loader that streams them instead of
+    // holding a copy: the file on disk, or the entry's range of its archive (reads end at the
+    // entry's end); for a memory file, its buffer, which must outlive the reader. None for an
+    // empty file or one that cannot be opened. The caller closes it with SDL_RWclose; it may be
+    // read on any thread.
+    SDL_RWops* OpenReader() const;
 
     // True for a file that is there but holds no bytes. Nothing reports that by itself (a file
     // that cannot be opened has its warning from the constructor), so its loader warns.

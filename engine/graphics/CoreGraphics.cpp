@@ -110,14 +110,19 @@ CoreGraphics::CoreGraphics()
     // skipped, so nothing moved and the game stood still for good. Trilinear filtering reads
     // two mipmap levels for every sample: on llvmpipe one level took a fifth off the title
     // page's frame (the floor samples two textures in every pixel), and the step between
-    // levels hardly shows on the far floor.
+    // levels hardly shows on the far floor. An idle frame there costs as much processor time as
+    // one in play (about 30 ms over all threads at 1024x768), so a menu page at the display's
+    // rate kept almost two cores busy; at the idle rate the floor behind it only scrolls in
+    // coarser steps. Every other renderer keeps the configured quality and rate.
     if (GLEW_EXT_texture_filter_anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m_maxAnisotropy);
     m_maxAnisotropy = std::max(m_maxAnisotropy, 1.0f);
     if (std::strstr(Text(GL_RENDERER), "llvmpipe"))
     {
         m_maxAnisotropy = 1.0f;
         m_mipmapFilter = GL_LINEAR_MIPMAP_NEAREST;
-        Core::Log->Info("Anisotropic and trilinear texture filtering left off on the software renderer");
+        Core::System->SetIdleFrameRate(CORE_GRAPHICS_SOFTWARE_IDLE_RATE);
+        Core::Log->Info("Software renderer: %sanisotropic and trilinear texture filtering left off, idle frames held at %d Hz",
+                        Core::System->IsMultisamplingLeftOff() ? "multisampling, " : "", CORE_GRAPHICS_SOFTWARE_IDLE_RATE);
     }
 
     if (!SDL_GL_SetSwapInterval(-1)) Core::Log->Info("Vertical synchronization enabled (extended)");

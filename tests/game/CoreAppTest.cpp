@@ -2,7 +2,8 @@
 // touches: a game started with C held or with a touch near a corner runs in the special mode and
 // the next one without is normal; after every game the floor comes back flat in the next
 // palette; while paused the online client still works; a new track plays at half the music
-// volume while paused and on the results page.
+// volume while paused and on the results page; the title and pause pages are idle frames, play
+// and the results page not.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,6 +142,7 @@ void StartGame(cScript& script, bool keyC, const SDL_Event* finger, bool special
     script.Add("the title", OnTitle);
     script.Do("hold", [keyC, finger]
               {
+        EXPECT_TRUE(Core::System->IsFrameIdle()) << "the title page";
         if (keyC) Push(KeyEvent(SDL_SCANCODE_C, true));
         if (finger) Push(*finger); });
     script.Wait(2);
@@ -155,6 +157,7 @@ void StartGame(cScript& script, bool keyC, const SDL_Event* finger, bool special
         5);
     script.Do("check the mode", [special]
               {
+        EXPECT_FALSE(Core::System->IsFrameIdle()) << "in play";
         EXPECT_EQ(g_pGame->IsSpecial(), special);
         EXPECT_EQ(g_bUpsideDown, special);
         EXPECT_EQ(Core::Graphics->GetCamOrientation(), coreVector3(0.0f, 0.0f, special ? -1.0f : 1.0f)) << "the camera";
@@ -243,6 +246,7 @@ TEST(CoreAppTest, ModesFloorClientAndMusicAroundGames)
               {
         Push(KeyEvent(SDL_SCANCODE_ESCAPE, false));
         ASSERT_TRUE(g_bPause);
+        EXPECT_TRUE(Core::System->IsFrameIdle()) << "paused";
         *gameTime = g_pGame->GetTime();
         EXPECT_EQ(g_pOnline->GetAPI()->SendLogin(true, "Rock Star", "token-1", false, nullptr), GJ_OK); });
     script.WaitReal("the login while paused", []
@@ -268,6 +272,8 @@ TEST(CoreAppTest, ModesFloorClientAndMusicAroundGames)
         "the results page", []
         { return g_pMenu->GetCurSurface() == MENU_RESULTS; },
         5);
+    script.Do("the game goes on behind the results", []
+              { EXPECT_FALSE(Core::System->IsFrameIdle()); });
     ExpectNextTrackGain(script, "on the results page", 0.5f);
 
     const int exitCode = app.Run([&script]

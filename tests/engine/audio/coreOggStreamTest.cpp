@@ -1,5 +1,5 @@
-// Tests of Ogg Vorbis decoding from memory: stream information, samples in order, rewinding,
-// comments, and bad input.
+// Tests of Ogg Vorbis decoding from memory and from an archive entry's reader: stream
+// information, samples in order, rewinding, comments, and bad input.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,8 @@
 
 #include "engine/audio/coreMusic.h"
 #include "engine/audio/coreOggStream.h"
+#include "engine/foundation/coreArchive.h"
+#include "engine/foundation/coreFile.h"
 #include "tests/engine/audio/coreAudioTestSupport.h"
 
 namespace
@@ -114,6 +116,39 @@ TEST(coreOggStream, DecodesEverySampleInOrder)
     std::uint8_t piece[64];
     EXPECT_EQ(stream.Read(piece, sizeof(piece)), 0u);
     EXPECT_EQ(stream.Read(piece, sizeof(piece)), 0u);
+}
+
+// A stream read through the reader of an archive entry that has entries before and after it
+// decodes exactly as from the file's bytes: its length comes from a seek to the entry's end, so
+// a reader that saw the whole archive would get another length or fail.
+TEST(coreOggStream, ArchiveEntryReaderDecodesLikeTheBytes)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "music.cfa";
+    {
+        coreArchive archive;
+        archive.AddFile(std::make_unique<coreFile>("before", std::make_unique<std::uint8_t[]>(1000u), 1000u));
+        const std::string music = coreTestData("music/sequence.ogg");
+        ASSERT_EQ(archive.AddFile(music.c_str()), CORE_OK);
+        archive.AddFile(std::make_unique<coreFile>("after", std::make_unique<std::uint8_t[]>(4000u), 4000u));
+        ASSERT_EQ(archive.Save(path.c_str()), CORE_OK);
+    }
+    coreArchive archive(path.c_str());
+    ASSERT_EQ(archive.GetNumFiles(), 3u);
+
+    const coreOggBytes bytes(Fixture("sequence.ogg"));
+    coreOggStream expected, streamed;
+    ASSERT_EQ(expected.Open(bytes.Data(), bytes.Size()), 0);
+    ASSERT_EQ(streamed.Open(archive.GetFile(std::size_t{1})->OpenReader()), 0);
+    EXPECT_NEAR(streamed.GetTotalTime(), 0.8, 1e-6);
+    EXPECT_EQ(streamed.GetComment("TITLE"), "Intro");
+    const std::vector<float> samples = ReadAll(&streamed, 10001u);
+    EXPECT_EQ(samples.size(), 35280u);
+    EXPECT_EQ(samples, ReadAll(&expected));
+
+    // The stream closes a reader it could not open, none included.
+    EXPECT_NE(streamed.Open(archive.GetFile("before")->OpenReader()), 0);
+    EXPECT_NE(streamed.Open(nullptr), 0);
 }
 
 TEST(coreOggStream, RewindStartsAgainFromTheStart)

@@ -103,7 +103,8 @@ TEST(CoreSystem, SingleDisplayModeSetsTheResolution)
 }
 
 // llvmpipe gives 4 samples for any multisampling, which halve its frame rate: its window gets
-// none, with one line, and the configured value stays for every other renderer. softpipe (the
+// none (the graphics interface names it in its line on the renderer), and the configured value
+// stays for every other renderer. softpipe (the
 // same Mesa library) stands in for another renderer; it has no multisampled visual at all, so
 // the configured samples show as the retry of the window without them. One test per row: each
 // starts a renderer, which is slow under the thread sanitizer.
@@ -134,7 +135,7 @@ TEST_P(CoreSystemMultisampling, SoftwareRendererWindowGetsNone)
         EXPECT_NE(context, nullptr) << SDL_GetError();
         EXPECT_EQ(samples, 0);
         const std::string lines = engine.GetLog().Lines();
-        EXPECT_EQ(lines.find("Multisampling left off on the software renderer") != std::string::npos, row.held) << lines;
+        EXPECT_EQ(Core::System->IsMultisamplingLeftOff(), row.held);
         EXPECT_EQ(lines.find("Problems creating main window") != std::string::npos, row.retried) << lines;
         EXPECT_EQ(Core::Config->GetString("Graphics", "AntiAliasing", ""), row.samples);
     }

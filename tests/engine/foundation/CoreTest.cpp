@@ -374,29 +374,72 @@ TEST(Core, MainThreadRunsTheTasksOfAResourceThreadThatCannotStart)
     EXPECT_NE(folder.Log().find("Could not start thread <span class=\"data\">&#40;resource_thread&#41;</span>"), std::string::npos);
 }
 
+namespace
+{
+// Runs the engine for the frames with the hook called in each frame's move; the display's held
+// rate, the seconds from the first frame to the last and the log.
+struct coreHeldRun
+{
+    int rate = 0;
+    double seconds = 0.0;
+    std::string log;
+};
+coreHeldRun RunHeldFrames(int frames, const std::function<void()>& hook)
+{
+    coreRunFolder folder("[System]\nDebugMode = on\n[Graphics]\nAntiAliasing = 0\n");
+    coreHeldRun run;
+    std::uint64_t first = 0u, last = 0u;
+
+    coreTestApplication application;
+    application.move = [&](int frame) {
+        hook();
+        if (frame == 0) first = SDL_GetPerformanceCounter();
+        if (frame == frames - 1) last = SDL_GetPerformanceCounter();
+        run.rate = Core::System->GetHeldFrameRate();
+    };
+    EXPECT_EQ(RunEngine(frames, std::move(application)), 0);
+    run.seconds = static_cast<double>(last - first) / static_cast<double>(SDL_GetPerformanceFrequency());
+    run.log = folder.Log();
+    return run;
+}
+}
+
 // Under Xvfb no swap interval can be set, so the swap returns at once: the main loop holds each
 // frame to the display's refresh period instead of running as fast as it can. Only a lower
 // bound of the time is checked; a busy machine can make the frames slower, never faster.
 TEST(Core, WithoutVerticalSynchronizationFramesAreHeldToTheRefreshRate)
 {
-    coreRunFolder folder("[System]\nDebugMode = on\n[Graphics]\nAntiAliasing = 0\n");
     constexpr int FRAMES = 31;
-    int rate = 0;
-    std::uint64_t first = 0u, last = 0u;
+    const coreHeldRun run = RunHeldFrames(FRAMES, [] {});
 
-    coreTestApplication application;
-    application.move = [&](int frame) {
-        if (frame == 0) first = SDL_GetPerformanceCounter();
-        if (frame == FRAMES - 1) last = SDL_GetPerformanceCounter();
-        rate = Core::System->GetHeldFrameRate();
-    };
-    EXPECT_EQ(RunEngine(FRAMES, std::move(application)), 0);
+    ASSERT_GT(run.rate, 0);
+    EXPECT_LE(run.rate, 1000);
+    EXPECT_GE(run.seconds, 0.9 * (FRAMES - 1) / run.rate) << run.rate << " Hz";
+    EXPECT_NE(run.log.find("Frame rate held at " + std::to_string(run.rate) + " Hz without vertical synchronization"), std::string::npos);
+}
 
-    ASSERT_GT(rate, 0);
-    EXPECT_LE(rate, 1000);
-    const double seconds = static_cast<double>(last - first) / static_cast<double>(SDL_GetPerformanceFrequency());
-    EXPECT_GE(seconds, 0.9 * (FRAMES - 1) / rate) << rate << " Hz";
-    EXPECT_NE(folder.Log().find("Frame rate held at " + std::to_string(rate) + " Hz without vertical synchronization"), std::string::npos);
+// Idle frames are held at the idle rate where it is below the display's, and an idle rate above
+// the display's does not make them faster (only lower bounds of the time are checked, as above).
+TEST(Core, IdleFramesAreHeldAtTheLowerOfTheTwoRates)
+{
+    const struct
+    {
+        int idleRate;
+        bool lowerThanDisplay;
+    } cases[] = {{15, true}, {1000, false}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.idleRate);
+        constexpr int FRAMES = 16;
+        const coreHeldRun run = RunHeldFrames(FRAMES, [&row] {
+            Core::System->SetIdleFrameRate(row.idleRate);
+            Core::System->SetFrameIdle(true);
+        });
+
+        ASSERT_GT(run.rate, 0);
+        const int expected = row.lowerThanDisplay ? row.idleRate : run.rate;
+        EXPECT_GE(run.seconds, 0.9 * (FRAMES - 1) / expected) << run.rate << " Hz display";
+    }
 }
 
 // Tests that feed their own frame times run their frames at once.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL_rwops.h>
+
 #include "engine/foundation/coreArchive.h"
 #include "engine/foundation/coreFile.h"
 #include "tests/engine/foundation/coreSaveTestSupport.h"
@@ -102,6 +104,41 @@ TEST(coreArchive, ReadingBackGivesTheFilesInOrder)
     EXPECT_EQ(DataOf(archive.GetFile("bc")), "BBBBB");
     EXPECT_EQ(archive.GetFile("bc")->GetArchive(), &archive);
     EXPECT_NE(log.Lines().find(":2&#41;</span> opened"), std::string::npos);
+}
+
+// A reader of an entry sees the entry alone: its size, reads that end at its end (also where the
+// next entry's bytes follow), seeks from its own start and end, none outside it, no writes.
+TEST(coreArchive, EntryReadersSeeOnlyTheirEntry)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "two.cfa";
+    coreWriteBytes(path, TwoFileArchive());
+    coreArchive archive(path.c_str());
+
+    SDL_RWops* reader = archive.GetFile("a")->OpenReader();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(SDL_RWsize(reader), 3);
+    char text[16] = {};
+    EXPECT_EQ(SDL_RWread(reader, text, 1u, sizeof(text)), 3u);
+    EXPECT_EQ(std::string(text), "AAA");
+    EXPECT_EQ(SDL_RWread(reader, text, 1u, sizeof(text)), 0u);
+    EXPECT_EQ(SDL_RWseek(reader, -2, RW_SEEK_END), 1);
+    EXPECT_EQ(SDL_RWseek(reader, 1, RW_SEEK_CUR), 2);
+    EXPECT_EQ(SDL_RWtell(reader), 2);
+    EXPECT_EQ(SDL_RWseek(reader, 4, RW_SEEK_SET), -1);
+    EXPECT_EQ(SDL_RWseek(reader, -1, RW_SEEK_SET), -1);
+    EXPECT_EQ(SDL_RWtell(reader), 2) << "a failed seek keeps the place";
+    EXPECT_EQ(SDL_RWwrite(reader, "x", 1u, 1u), 0u);
+    EXPECT_EQ(SDL_RWclose(reader), 0);
+
+    reader = archive.GetFile("bc")->OpenReader();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(SDL_RWseek(reader, 3, RW_SEEK_SET), 3);
+    std::memset(text, 0, sizeof(text));
+    // Only whole items are read: of two 2-byte items, the one that fits into the 2 bytes left.
+    EXPECT_EQ(SDL_RWread(reader, text, 2u, 2u), 1u);
+    EXPECT_EQ(std::string(text), "BB");
+    EXPECT_EQ(SDL_RWclose(reader), 0);
 }
 
 TEST(coreArchive, SaveAddsTheExtensionOnlyWhenItIsNotCfa)

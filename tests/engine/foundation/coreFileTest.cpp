@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL_rwops.h>
+
 #include "engine/foundation/coreFile.h"
 #include "tests/engine/foundation/coreSaveTestSupport.h"
 #include "tests/support/coreTestSupport.h"
@@ -57,6 +59,40 @@ TEST(coreFile, MissingAndEmptyFiles)
     EXPECT_EQ(nameless.GetSize(), 0u);
 }
 
+// A reader over a disk file reads the file, over a memory file its buffer; an empty or a
+// missing file has none.
+TEST(coreFile, ReadersReadTheBytesWhereTheyLie)
+{
+    coreTestLog log;
+    coreWriteText(log.GetFolder() / "disk.txt", "on disk");
+    coreWriteText(log.GetFolder() / "empty", "");
+    coreFile disk((log.GetFolder() / "disk.txt").c_str());
+    coreFile memory("memory.txt", Bytes("in memory"), 9u);
+    coreFile empty((log.GetFolder() / "empty").c_str());
+    coreFile missing((log.GetFolder() / "none").c_str());
+    const struct
+    {
+        const coreFile* file;
+        const char* text; // none: no reader
+    } cases[] = {{&disk, "on disk"}, {&memory, "in memory"}, {&empty, nullptr}, {&missing, nullptr}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.file->GetPath());
+        SDL_RWops* reader = row.file->OpenReader();
+        if (!row.text)
+        {
+            EXPECT_EQ(reader, nullptr);
+            continue;
+        }
+        ASSERT_NE(reader, nullptr);
+        char text[32] = {};
+        EXPECT_EQ(SDL_RWread(reader, text, 1u, sizeof(text) - 1u), std::strlen(row.text));
+        EXPECT_EQ(std::string(text), row.text);
+        SDL_RWclose(reader);
+    }
+    EXPECT_EQ(disk.GetData(), nullptr) << "nothing loaded into the file";
+}
+
 TEST(coreFile, FileThatShrankIsAFailedReadNotUninitialisedBytes)
 {
     coreTestLog log;
@@ -78,7 +114,7 @@ TEST(coreFile, MemoryFileKeepsItsDataAndHandsOutCopies)
     EXPECT_EQ(file.GetPosition(), CORE_FILE_MEMORY);
     EXPECT_EQ(file.LoadData(), CORE_BAD_STATE);
 
-    file.ReleaseData();   // a memory file cannot read its data again, so it keeps it
+    file.ReleaseData(); // a memory file cannot read its data again, so it keeps it
     ASSERT_NE(file.GetData(), nullptr);
 
     auto copy = file.MoveData();

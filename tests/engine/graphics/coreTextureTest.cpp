@@ -11,6 +11,7 @@
 #include <SDL2/SDL.h>
 
 #include "engine/foundation/Core.h"
+#include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreConfig.h"
 #include "engine/foundation/coreFile.h"
 #include "engine/foundation/coreResourceManager.h"
@@ -505,40 +506,56 @@ TEST(coreTexture, AnisotropyFollowsTheConfigurationWithinTheDriversRange)
     }
 }
 
+// The software renderer's reductions are named in one line, multisampling only where the
+// configuration asked for it (2 samples by default).
 TEST(coreTexture, SoftwareRendererGetsNoAnisotropicOrTrilinearFiltering)
 {
-    coreGLTestEngine engine;
-    if (!GLEW_EXT_texture_filter_anisotropic) GTEST_SKIP() << "no anisotropic filtering";
-    GLfloat maximum = 0.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
-    const bool software = std::strstr(reinterpret_cast<const char*>(glGetString(GL_RENDERER)), "llvmpipe") != nullptr;
-    const bool noted = engine.Log().find("Anisotropic and trilinear texture filtering left off on the software renderer") != std::string::npos;
-
-    Core::Config->SetInt("Graphics", "TextureFilter", 16);
-    coreTexture texture, plain;
-    texture.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, true);
-    plain.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
-    EXPECT_EQ(MinFilter(plain), GL_LINEAR);
-    if (software)
+    const struct
     {
-        EXPECT_FLOAT_EQ(Core::Graphics->GetMaxAnisotropy(), 1.0f);
-        EXPECT_FLOAT_EQ(Anisotropy(texture), 1.0f);
-        EXPECT_EQ(MinFilter(texture), GL_LINEAR_MIPMAP_NEAREST);
-        EXPECT_TRUE(noted);
-    }
-    else
+        const char* graphics;
+        const char* line;
+    } cases[] = {
+        {"", "Software renderer: multisampling, anisotropic and trilinear texture filtering left off, idle frames held at 30 Hz"},
+        {"AntiAliasing = 0", "Software renderer: anisotropic and trilinear texture filtering left off, idle frames held at 30 Hz"},
+    };
+    for (const auto& row : cases)
     {
-        EXPECT_FLOAT_EQ(Core::Graphics->GetMaxAnisotropy(), std::max(maximum, 1.0f));
-        EXPECT_FLOAT_EQ(Anisotropy(texture), std::min(16.0f, maximum));
-        EXPECT_EQ(MinFilter(texture), GL_LINEAR_MIPMAP_LINEAR);
-        EXPECT_FALSE(noted);
-    }
+        SCOPED_TRACE(row.graphics);
+        coreGLTestEngine engine(coreGLTestOptions().Graphics(row.graphics));
+        if (!GLEW_EXT_texture_filter_anisotropic) GTEST_SKIP() << "no anisotropic filtering";
+        GLfloat maximum = 0.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+        const bool software = std::strstr(reinterpret_cast<const char*>(glGetString(GL_RENDERER)), "llvmpipe") != nullptr;
+        const std::string log = engine.Log();
 
-    // Another renderer's trilinear filter, as the graphics interface leaves it there.
-    Core::Graphics->SetMipmapFilter(GL_LINEAR_MIPMAP_LINEAR);
-    coreTexture other;
-    other.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, true);
-    EXPECT_EQ(MinFilter(other), GL_LINEAR_MIPMAP_LINEAR);
+        Core::Config->SetInt("Graphics", "TextureFilter", 16);
+        coreTexture texture, plain;
+        texture.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, true);
+        plain.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, false);
+        EXPECT_EQ(MinFilter(plain), GL_LINEAR);
+        if (software)
+        {
+            EXPECT_FLOAT_EQ(Core::Graphics->GetMaxAnisotropy(), 1.0f);
+            EXPECT_FLOAT_EQ(Anisotropy(texture), 1.0f);
+            EXPECT_EQ(MinFilter(texture), GL_LINEAR_MIPMAP_NEAREST);
+            EXPECT_EQ(Core::System->GetIdleFrameRate(), 30);
+            EXPECT_NE(log.find(row.line), std::string::npos) << log;
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(Core::Graphics->GetMaxAnisotropy(), std::max(maximum, 1.0f));
+            EXPECT_FLOAT_EQ(Anisotropy(texture), std::min(16.0f, maximum));
+            EXPECT_EQ(MinFilter(texture), GL_LINEAR_MIPMAP_LINEAR);
+            EXPECT_EQ(Core::System->GetIdleFrameRate(), 0);
+        }
+        EXPECT_EQ(log.find("Software renderer") != std::string::npos, software) << log;
+
+        // Another renderer's trilinear filter, as the graphics interface leaves it there.
+        Core::Graphics->SetMipmapFilter(GL_LINEAR_MIPMAP_LINEAR);
+        coreTexture other;
+        other.Create(8u, 8u, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_REPEAT, true);
+        EXPECT_EQ(MinFilter(other), GL_LINEAR_MIPMAP_LINEAR);
+    }
 }
 
 TEST(coreTexture, EnablingTheBoundTextureIssuesNoGLCall)
