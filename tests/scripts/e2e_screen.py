@@ -12,8 +12,10 @@ a missed page's screenshot is kept)
   do ACTION...                  the actions once
   pixel PLACE                   "r g b" at a named place
   drag FROM TO                  mouse button 1 pressed on FROM, moved to TO and released
-  play SECONDS                  plays a game by what the screen shows: keeps the rock on the
-                                floor for SECONDS s of wall time, then lets it fall into a hole
+  play SECONDS                  plays a game by what the screen shows (e2e_player.py): keeps
+                                the rock on the floor for SECONDS s of the game's time, then
+                                lets it fall into a hole (E2E_GAME_PID names the game's process,
+                                which the player holds while it reads the screen)
   boxes-grey PAGE               checks that the menu boxes are grey 0.05 on the page
 Actions: click:PLACE, key:KEYSYM, type:TEXT. Places are named menu objects (see PLACES) or
 "x,y" in pixels.
