@@ -154,7 +154,7 @@ TEST_F(cGameSessionTest, ColaEveryHundredRowsWithAnInertTrap)
         EXPECT_EQ(trap.GetPosition().x, cola.GetPosition().x);
     }
     EXPECT_TRUE(placed);
-    for (const auto& drink : game.GetDrinkQueue()) EXPECT_GE(drink->GetType(), DRINK_SUNRISE);
+    for (const auto& drink : game.GetDrinkQueue()) EXPECT_NE(drink->GetType(), DRINK_BEAR) << "the generator never places a bear";
 }
 
 TEST_F(cGameSessionTest, PickupsScoreByTheComboAndTheColaStartsARampage)
