@@ -1,9 +1,9 @@
 // Tests of the application object in its own loop, driven by a script of keys, clicks and
 // touches: a game started with C held or with a touch near a corner runs in the special mode and
 // the next one without is normal; after every game the floor comes back flat in the next
-// palette; while paused the online client still works; a new track plays at half the music
-// volume while paused and on the results page; the title and pause pages are idle frames, play
-// and the results page not.
+// palette; while paused the online client still works; a new track plays at the music volume in
+// play and at half of it while paused and on the results page; the title and pause pages are
+// idle frames, play and the results page not.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <AL/al.h>
 #include <SDL2/SDL_events.h>
@@ -37,12 +38,12 @@ void Push(SDL_Event event)
 {
     SDL_PushEvent(&event);
 }
-// Finger 0 at a place given as SDL gives it: 0 to 1 across the window, y down.
-SDL_Event Finger(bool down, float x, float y)
+// A finger at a place given as SDL gives it: 0 to 1 across the window, y down.
+SDL_Event Finger(bool down, float x, float y, SDL_FingerID finger = 0)
 {
     SDL_Event event = {};
     event.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
-    event.tfinger.fingerId = 0;
+    event.tfinger.fingerId = finger;
     event.tfinger.x = x;
     event.tfinger.y = y;
     return event;
@@ -135,16 +136,16 @@ bool OnTitle()
     return g_pMenu->GetCurSurface() == MENU_TITLE && !g_pMenu->GetTransition().IsRunning();
 }
 
-// Starts a game from the title with START, with C held or a finger down (or neither) since two
+// Starts a game from the title with START, with C held or fingers down (or neither) since two
 // frames before the click.
-void StartGame(cScript& script, bool keyC, const SDL_Event* finger, bool special)
+void StartGame(cScript& script, bool keyC, const std::vector<SDL_Event>& fingers, bool special)
 {
     script.Add("the title", OnTitle);
-    script.Do("hold", [keyC, finger]
+    script.Do("hold", [keyC, fingers]
               {
         EXPECT_TRUE(Core::System->IsFrameIdle()) << "the title page";
         if (keyC) Push(KeyEvent(SDL_SCANCODE_C, true));
-        if (finger) Push(*finger); });
+        for (const SDL_Event& finger : fingers) Push(finger); });
     script.Wait(2);
     script.Do("point at START", []
               { Push(MouseMotionAt(g_pMenu->m_start)); });
@@ -163,7 +164,8 @@ void StartGame(cScript& script, bool keyC, const SDL_Event* finger, bool special
         EXPECT_EQ(Core::Graphics->GetCamOrientation(), coreVector3(0.0f, 0.0f, special ? -1.0f : 1.0f)) << "the camera";
         Push(MouseButtonEvent(false));
         Push(KeyEvent(SDL_SCANCODE_C, false));
-        Push(Finger(false, 0.5f, 0.5f)); });
+        Push(Finger(false, 0.5f, 0.5f, 0));
+        Push(Finger(false, 0.5f, 0.5f, 1)); });
     script.Wait(80); // past the fade into the game
 }
 
@@ -198,14 +200,17 @@ void LoseSpecialGame(cScript& script, const coreVector3& firstColor, float mirro
               { EXPECT_EQ(Core::Graphics->GetCamOrientation(), coreVector3(0.0f, 0.0f, 1.0f)); });
 }
 
-// Waits for the next track and checks it plays at the music volume times the factor.
-void ExpectNextTrackGain(cScript& script, const std::string& what, float factor)
+// Waits for the next track and checks it plays at the music volume times the factor; the action
+// runs in every frame of the wait.
+void ExpectNextTrackGain(cScript& script, const std::string& what, float factor, const std::function<void()>& everyFrame = {})
 {
     auto position = std::make_shared<std::uint32_t>(0u);
     script.Do("the track now", [position]
               { *position = g_pMusicPlayer->GetPosition(); });
-    script.WaitReal("the next track " + what, [position]
-                    { return g_pMusicPlayer->GetPosition() != *position && g_pMusicPlayer->GetCurrentMusic()->GetSource() != 0u; });
+    script.WaitReal("the next track " + what, [position, everyFrame]
+                    {
+        if (everyFrame) everyFrame();
+        return g_pMusicPlayer->GetPosition() != *position && g_pMusicPlayer->GetCurrentMusic()->GetSource() != 0u; });
     script.Do("its gain " + what, [what, factor]
               {
         const float volume = Core::Config->GetFloat("Audio", "MusicVolume", -1.0f);
@@ -227,15 +232,23 @@ TEST(CoreAppTest, ModesFloorClientAndMusicAroundGames)
               { Push(KeyEvent(SDL_SCANCODE_ESCAPE, false)); });
 
     // C held: special; the first game's end turns the floor to the hue-shifted palette.
-    StartGame(script, true, nullptr, true);
+    StartGame(script, true, {}, true);
     LoseSpecialGame(script, coreVector3(0.372f, 0.443f, 0.95f), -1.0f);
-    // A touch within a tenth of the window of a corner: special; then the grey palette.
-    const SDL_Event corner = Finger(true, 0.97f, 0.03f);
-    StartGame(script, false, &corner, true);
+    // A touch just within a tenth of the window of a corner (0.415 from the middle on both
+    // axes): special; then the grey palette.
+    StartGame(script, false, {Finger(true, 0.915f, 0.085f)}, true);
     LoseSpecialGame(script, coreVector3(0.8272f, 0.8272f, 0.8272f), 1.0f);
-    // A touch near the right edge but not near a corner: normal.
-    const SDL_Event edge = Finger(true, 0.97f, 0.5f);
-    StartGame(script, false, &edge, false);
+    // A touch near the right edge but not near a corner, and one just outside a tenth of a
+    // corner (0.385 from the middle): normal.
+    StartGame(script, false, {Finger(true, 0.97f, 0.5f, 0), Finger(true, 0.885f, 0.115f, 1)}, false);
+
+    // In play a new track gets the whole music volume; the floor is kept whole meanwhile, so
+    // the rock stays in play however long the track takes.
+    ExpectNextTrackGain(script, "in play", 1.0f, []
+                        {
+        const bool floor[8] = {};
+        for (int row = 0; row < 64; ++row) g_pBackground->UpdateRow(row, floor);
+        ASSERT_GE(g_pGame->GetRock().GetPosition().z, ROCK_OUT); });
 
     // Paused, the game stands still and the client still logs in.
     auto gameTime = std::make_shared<float>(0.0f);

@@ -55,7 +55,7 @@ TEST(cGameRules, ComboMultiplier)
         unsigned combo;
         float multiplier;
     };
-    const Case cases[] = {{0u, 1.0f}, {1u, 1.5f}, {17u, 9.5f}, {18u, 10.0f}, {30u, 10.0f}};
+    const Case cases[] = {{0u, 1.0f}, {1u, 1.5f}, {17u, 9.5f}, {18u, 10.0f}, {19u, 10.0f}, {30u, 10.0f}};
     for (const Case& entry : cases) EXPECT_EQ(cGame::ComboMultiplier(entry.combo), entry.multiplier) << entry.combo;
 }
 
@@ -154,7 +154,7 @@ TEST_F(cGameSessionTest, ColaEveryHundredRowsWithAnInertTrap)
         EXPECT_EQ(trap.GetPosition().x, cola.GetPosition().x);
     }
     EXPECT_TRUE(placed);
-    for (const auto& drink : game.GetDrinkQueue()) EXPECT_GE(drink->GetType(), DRINK_SUNRISE);
+    for (const auto& drink : game.GetDrinkQueue()) EXPECT_NE(drink->GetType(), DRINK_BEAR) << "the generator never places a bear";
 }
 
 TEST_F(cGameSessionTest, PickupsScoreByTheComboAndTheColaStartsARampage)
@@ -450,10 +450,11 @@ TEST_F(cGameStillTest, LiveTrapsLaunchOnlyInTheRocksLaneAndReach)
 // A new row's objects stand on the middle of the floor row written for them, row int(scroll) +
 // 24, which spans (row - 2) x 24 to (row - 1) x 24 from the floor's position: once the frame has
 // moved them they are 540 ahead less 24 times the scroll's fraction. Drinks stand on floor,
-// plates over holes; a row above 15 is written a second time 40 rows lower.
+// plates over holes; a row above 15 is written a second time 40 rows lower (row 16, the first,
+// at row 40 and at row 0).
 TEST_F(cGameSessionTest, NewRowsStandOnTheirFloorRow)
 {
-    for (int lastRow : {2, 18})
+    for (int lastRow : {2, 14, 18})
     {
         SCOPED_TRACE(lastRow);
         g_pBackground->SetScroll(static_cast<float>(lastRow) + 0.9f);
@@ -598,7 +599,8 @@ TEST_F(cGameSessionTest, PlatesAfterNineSecondsCoverThreeHolesInTen)
 
 // What the game feeds the HUD: the multiplier (half a point per drink in a row, 10 above a combo
 // of 17), the bar (the combo window left, x 1.4286 below 0.7 s, else full), and the popups of a
-// pickup: its gain, "+MAXIMUM" at the 18th drink in a row.
+// pickup: its gain, "+MAXIMUM" at the 18th drink in a row. A mojito is worth 10: the 18th earns
+// 9.5 times that, the 19th and 20th 10 times.
 TEST_F(cGameStillTest, TheHudShowsTheMultiplierTheBarAndTheMaximum)
 {
     cGame& game = StartStill(LANE_2);
@@ -608,9 +610,9 @@ TEST_F(cGameStillTest, TheHudShowsTheMultiplierTheBarAndTheMaximum)
         const char* shown;
         const char* gain;
         bool maximum;
-    } steps[] = {{1u, "x1.5", "10", false}, {2u, "x2.0", "15", false}, {17u, "x9.5", "90", false}, {18u, "x10.0", "95", true}, {19u, "x10.0", "100", false}};
+    } steps[] = {{1u, "x1.5", "10", false}, {2u, "x2.0", "15", false}, {17u, "x9.5", "90", false}, {18u, "x10.0", "95", true}, {19u, "x10.0", "100", false}, {20u, "x10.0", "100", false}};
     std::size_t step = 0u;
-    for (unsigned combo = 1u; combo <= 19u; ++combo)
+    for (unsigned combo = 1u; combo <= 20u; ++combo)
     {
         game.PlaceDrink(std::make_unique<cMojito>(), coreVector3(LANE_2, 0.0f, -20.0f));
         g_pPopupText->Clear();

@@ -25,6 +25,15 @@ namespace
 // Lane 2's centre.
 constexpr float LANE_2 = -0.5f * 21.84f;
 
+// Brings the smoothed frame time (0.85 of the last plus 0.15 of the new frame's) to exactly the
+// given time, where frames of that time then keep it: settling alone stops an ulp or two short.
+void ExactFrameTime(float time)
+{
+    coreSettleFrameTime(time);
+    for (int i = 0; i < 20 && Core::System->GetTime(-1) != time; ++i) coreRunFrame((time - 0.85f * Core::System->GetTime(-1)) / 0.15f);
+    coreRunFrame(time);
+}
+
 class cGameTrophyTest : public cMenuOnlineTest
 {
 protected:
@@ -270,10 +279,13 @@ TEST_F(cGameTrophyTest, JumpsAndHoleJumpsAtTheirEdges)
 
 // 20 s with a combo above 17: the time counts from the 18th drink while the combo holds, and
 // the trophy comes in the frame it reaches 20 s, not the one before; a break starts it anew.
+// Frames of 1/8 s add up to 20 s exactly, so the frame of the edge is the 160th at the maximum.
 TEST_F(cGameTrophyTest, TwentySecondsAtTheMaximumCombo)
 {
     cGame& game = NewGame();
-    const float frameTime = coreSettleFrameTime(0.1f);
+    const float frameTime = 0.125f;
+    ExactFrameTime(frameTime);
+    ASSERT_EQ(Core::System->GetTime(-1), frameTime);
     float atMax = 0.0f;
     int frame = 0;
     const auto step = [&](bool drink)
@@ -284,6 +296,7 @@ TEST_F(cGameTrophyTest, TwentySecondsAtTheMaximumCombo)
             g_pGame->Move();
             g_pOnline->Update(); },
               frameTime);
+        ASSERT_EQ(Core::System->GetTime(-1), frameTime);
         ++frame;
         if (game.GetCombo() > 17u && game.GetComboTimer() > 0.0f) atMax += frameTime;
         if (game.GetCombo() == 0u) atMax = 0.0f;
@@ -294,7 +307,7 @@ TEST_F(cGameTrophyTest, TwentySecondsAtTheMaximumCombo)
     while (game.GetCombo() != 0u) step(false);
     EXPECT_EQ(game.GetTimeAtMax(), 0.0f);
 
-    // 18 drinks in a row, then one every 0.5 s so that the combo holds.
+    // 18 drinks in a row, then one every fifth frame (0.625 s) so that the combo holds.
     for (int i = 0; i < 18; ++i) step(true);
     ASSERT_EQ(game.GetCombo(), 18u);
     ASSERT_GT(atMax, 0.0f);
@@ -303,7 +316,7 @@ TEST_F(cGameTrophyTest, TwentySecondsAtTheMaximumCombo)
         EXPECT_FALSE(game.IsTrophySent(5)) << atMax;
         step(frame % 5 == 0);
     }
-    ASSERT_GE(atMax, 20.0f);
+    ASSERT_EQ(atMax, 20.0f);
     EXPECT_TRUE(game.IsTrophySent(5)) << "in the frame of 20 s";
     ExpectTrophies({5});
 }

@@ -92,6 +92,7 @@ TEST_F(cGeneratorTest, EveryPatternRowByRowFromTheRandomTable)
         int skip;                        // rows made before the table starts
         std::vector<int> draws;          // the random values from there on, in the order used
         std::vector<const char*> rows;
+        int takenAfterFirstRow = 0; // values taken between the first two rows, as plates do
     };
     const sPatternRows cases[] = {
         // 0: centre lane 2 for rows 1-5, lane 3 for 7-11; half-widths 0, 1, 2, 1, 0 and an empty row;
@@ -645,6 +646,18 @@ TEST_F(cGeneratorTest, EveryPatternRowByRowFromTheRandomTable)
              "...##... T2 T3", // 8
              "........",       // 9
          }},
+        // The same with two values taken after row 0, as the plates of a row take theirs: B was
+        // drawn in row 0 (491, B = 3), so row 1's drink stands on lane 3 whatever comes between;
+        // k = 4 turns B to 2.
+        {{6u, 11u}, 1u, 27, {491, 2995, 11942, 4827, 5436, 32391, 14604},
+         {
+             "........",    // 0
+             "...##... M3", // 1
+             "...##... S3", // 2
+             "...##... M3", // 3
+             "...##... M2", // 4
+         },
+         2},
     };
     for (const sPatternRows& entry : cases)
     {
@@ -659,7 +672,11 @@ TEST_F(cGeneratorTest, EveryPatternRowByRowFromTheRandomTable)
         for (int value : entry.draws) ASSERT_EQ(table.Raw(), value);
         const int next = table.Raw();
 
-        for (std::size_t i = 0u; i < entry.rows.size(); ++i) EXPECT_EQ(RowWithObjects(), entry.rows[i]) << "row " << i;
+        for (std::size_t i = 0u; i < entry.rows.size(); ++i)
+        {
+            EXPECT_EQ(RowWithObjects(), entry.rows[i]) << "row " << i;
+            for (int taken = 0; i == 0u && taken < entry.takenAfterFirstRow; ++taken) Core::Rand->Raw();
+        }
         EXPECT_EQ(Core::Rand->Raw(), next) << "the rows drew no more and no fewer values";
     }
 }
