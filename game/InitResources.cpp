@@ -76,7 +76,7 @@ const std::array<const char*, 43> RESOURCE_TEXTURES = {
     "bear.png",
 };
 
-const std::array<cShaderEntry, 36> RESOURCE_SHADERS = {{
+const std::array<cShaderEntry, 42> RESOURCE_SHADERS = {{
     {"border.frag", "data/shaders/border.frag", nullptr},
     {"color.frag", "data/shaders/color.frag", nullptr},
     {"color_bar.frag", "data/shaders/color_bar.frag", nullptr},
@@ -116,6 +116,13 @@ const std::array<cShaderEntry, 36> RESOURCE_SHADERS = {{
     {"glass_cola_instanced.frag", "data/shaders/glass_cola.frag", SHADER_DEFINE_INSTANCING},
     {"shadow_instanced.vert", "data/shaders/decal.vert", SHADER_DEFINE_INSTANCING_NO_ROTATION},
     {"shadow_instanced.frag", "data/shaders/shadow.frag", SHADER_DEFINE_INSTANCING},
+    // The same for the plates, traps and rays: each kind draws all of its objects at once.
+    {"floor_plate_instanced.vert", "data/shaders/floor_plate.vert", SHADER_DEFINE_INSTANCING_NO_ROTATION},
+    {"floor_plate_instanced.frag", "data/shaders/floor_plate.frag", SHADER_DEFINE_INSTANCING},
+    {"trap_instanced.vert", "data/shaders/trap.vert", SHADER_DEFINE_INSTANCING_NO_ROTATION},
+    {"trap_instanced.frag", "data/shaders/trap.frag", SHADER_DEFINE_INSTANCING},
+    {"ray_instanced.vert", "data/shaders/ray.vert", SHADER_DEFINE_INSTANCING},
+    {"ray_instanced.frag", "data/shaders/ray.frag", SHADER_DEFINE_INSTANCING},
 }};
 
 const std::array<const char*, 9> RESOURCE_SOUNDS = {
@@ -132,7 +139,7 @@ const std::array<const char*, 9> RESOURCE_SOUNDS = {
 
 const std::array<const char*, 1> RESOURCE_FONTS = {"fendrel_rocks.ttf"};
 
-const std::array<cProgramEntry, 21> RESOURCE_PROGRAMS = {{
+const std::array<cProgramEntry, 24> RESOURCE_PROGRAMS = {{
     {"floor_program", "floor.vert", "floor.frag"},
     {"fill_program", "fill.vert", "fill.frag"},
     {"drink_program", "drink.vert", "drink.frag"},
@@ -154,6 +161,9 @@ const std::array<cProgramEntry, 21> RESOURCE_PROGRAMS = {{
     {"shadow_instanced_program", "shadow_instanced.vert", "shadow_instanced.frag"},
     {"glass_instanced_program", "glass_instanced.vert", "glass_instanced.frag"},
     {"glass_cola_instanced_program", "glass_instanced.vert", "glass_cola_instanced.frag"},
+    {"floor_plate_instanced_program", "floor_plate_instanced.vert", "floor_plate_instanced.frag"},
+    {"trap_instanced_program", "trap_instanced.vert", "trap_instanced.frag"},
+    {"ray_instanced_program", "ray_instanced.vert", "ray_instanced.frag"},
 }};
 
 namespace

@@ -29,10 +29,10 @@ struct cProgramEntry final
 // of the same name in "data/models/", "data/textures/", "data/sounds/" and "data/fonts/".
 extern const std::array<const char*, 13> RESOURCE_MODELS;
 extern const std::array<const char*, 43> RESOURCE_TEXTURES;
-extern const std::array<cShaderEntry, 36> RESOURCE_SHADERS;
+extern const std::array<cShaderEntry, 42> RESOURCE_SHADERS;
 extern const std::array<const char*, 9> RESOURCE_SOUNDS;
 extern const std::array<const char*, 1> RESOURCE_FONTS;
-extern const std::array<cProgramEntry, 21> RESOURCE_PROGRAMS;
+extern const std::array<cProgramEntry, 24> RESOURCE_PROGRAMS;
 
 // Registers everything above with the resource manager (handles only; the load pass loads what
 // is referenced). Runs on the main thread at start and again after the engine's reset: names

@@ -10,6 +10,7 @@
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreConfig.h"
 #include "engine/foundation/coreRand.h"
+#include "engine/foundation/coreResourceManager.h"
 #include "engine/foundation/coreUtility.h"
 #include "engine/graphics/coreGL.h"
 #include "engine/objects/coreParticleSystem.h"
@@ -100,6 +101,9 @@ cGame::cGame(bool special)
     , m_rampage(5.0f, 1.0f, 1u)
     , m_slogan("fendrel_rocks.ttf", 45, 0u)
     , m_sloganTimer(1.0f, 0.333f, 1u)
+    , m_plateInstancedProgram(Core::ResourceManager->Load<coreProgram>("floor_plate_instanced_program", true, nullptr))
+    , m_trapInstancedProgram(Core::ResourceManager->Load<coreProgram>("trap_instanced_program", true, nullptr))
+    , m_rayInstancedProgram(Core::ResourceManager->Load<coreProgram>("ray_instanced_program", true, nullptr))
     , m_trophySent{}
 {
     m_sloganTimer.SetValue(-0.333f);
@@ -490,7 +494,8 @@ void cGame::StoreTrophy(int index)
 void cGame::RenderSolid()
 {
     m_rock.coreObject3D::Render();
-    for (const std::unique_ptr<cPlate>& plate : m_plates) plate->coreObject3D::Render();
+    for (const std::unique_ptr<cPlate>& plate : m_plates) m_plateDraws.Add(plate.get(), plate->GetProgram(), m_plateInstancedProgram);
+    DrawQueue(m_plateDraws, false);
     for (const auto* queue : {&m_activeDrinks, &m_collectedDrinks})
     {
         for (const std::unique_ptr<cBeverage>& drink : *queue)
@@ -533,7 +538,8 @@ void cGame::Render()
     DrawQueue(m_bodyDraws, false);
 
     glDepthMask(GL_FALSE);
-    RenderBothSides([&] { for (const std::unique_ptr<cTrap>& trap : m_traps) trap->coreObject3D::Render(); });
+    for (const std::unique_ptr<cTrap>& trap : m_traps) m_trapDraws.Add(trap.get(), trap->GetProgram(), m_trapInstancedProgram);
+    DrawQueue(m_trapDraws, true);
     glDepthMask(GL_TRUE);
 
     backToFront(m_activeDrinks, glass);
@@ -542,7 +548,8 @@ void cGame::Render()
 
     glDepthMask(GL_FALSE);
     m_rock.RenderWaves();
-    backToFront(m_rays, [](cRay& ray) { ray.coreObject3D::Render(); });
+    backToFront(m_rays, [this](cRay& ray) { m_rayDraws.Add(&ray, ray.GetProgram(), m_rayInstancedProgram); });
+    DrawQueue(m_rayDraws, false);
     if (g_pParticleSystem) g_pParticleSystem->Render();
     glDepthMask(GL_TRUE);
 

@@ -164,6 +164,14 @@ private:
     coreInstanceQueue m_shadowDraws{0.5f};
     coreInstanceQueue m_bodyDraws;
     coreInstanceQueue m_glassDraws{0.5f};
+    // The plates', traps' and rays' draws: all objects of each kind in one instanced draw (each
+    // queue holds one kind, so nothing of another kind can come between).
+    coreInstanceQueue m_plateDraws;
+    coreInstanceQueue m_trapDraws;
+    coreInstanceQueue m_rayDraws;
+    coreResourcePtr<coreProgram> m_plateInstancedProgram;
+    coreResourcePtr<coreProgram> m_trapInstancedProgram;
+    coreResourcePtr<coreProgram> m_rayInstancedProgram;
     coreResourcePtr<coreSound> m_trapSound;
     coreResourcePtr<coreSound> m_achieveSound;
     bool m_trophySent[GAME_TROPHIES];

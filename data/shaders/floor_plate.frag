@@ -1,7 +1,7 @@
 // Fragment stage of "floor_plate_program": a plate looks like a floor tile (see floor.frag):
 // its colour is a palette colour with the tile brightness in alpha.
 // Reads: u_as2Texture2D[0] ("background.png"), u_as2Texture2D[1] ("background_norm.png"),
-// u_v4Color (colour, alpha = brightness), and from floor_plate.vert the way to the camera and the key light in world space. Writes an opaque colour.
+// u_v4Color (colour, alpha = brightness; drawn instanced, from the vertex stage), and from floor_plate.vert the way to the camera and the key light in world space. Writes an opaque colour.
 
 CORE_VARYING vec2 v_v2TexCoord;
 CORE_VARYING vec3 v_v3ToCamera;
@@ -10,7 +10,7 @@ CORE_VARYING vec3 v_v3KeyLight;
 void main()
 {
     vec3 v3Texel = coreTexture2D(0, v_v2TexCoord).rgb;
-    vec3 v3Tile = u_v4Color.rgb * u_v4Color.a;
+    vec3 v3Tile = CORE_OBJECT_COLOR.rgb * CORE_OBJECT_COLOR.a;
     vec3 v3Color = v3Texel * v3Tile;
 
 #if (_CORE_QUALITY_) >= 1

@@ -2,7 +2,7 @@
 // twice with depth writes off (back faces, then front faces), so the far edges glow through
 // the near faces. The glow is pink-violet, white-hot along the cube's edges; the object's
 // alpha makes it pulse and fade.
-// Reads: u_v4Color (tint and alpha); no texture.
+// Reads: u_v4Color (tint and alpha; drawn instanced, from the vertex stage); no texture.
 
 CORE_VARYING vec3 v_v3Model;
 CORE_VARYING vec3 v_v3ViewPosition;
@@ -18,8 +18,8 @@ void main()
     vec3 v3View = normalize(-v_v3ViewPosition);
     float fFresnel = 1.0 - abs(dot(normalize(v_v3ViewNormal), v3View));
 
-    vec3 v3Color = mix(vec3(1.0, 0.3, 0.85), vec3(1.0, 0.9, 1.0), fEdge) * u_v4Color.rgb;
+    vec3 v3Color = mix(vec3(1.0, 0.3, 0.85), vec3(1.0, 0.9, 1.0), fEdge) * CORE_OBJECT_COLOR.rgb;
     float fAlpha = clamp(0.18 + 0.3 * fFresnel + 0.7 * fEdge, 0.0, 1.0);
 
-    CORE_OUT_COLOR = vec4(v3Color, fAlpha * u_v4Color.a);
+    CORE_OUT_COLOR = vec4(v3Color, fAlpha * CORE_OBJECT_COLOR.a);
 }

@@ -175,7 +175,7 @@ TEST(InitResources, RegistersOneHandlePerName)
     const coreTestEngine engine(EngineOptions(false));
     const std::size_t before = Core::ResourceManager->GetNumHandles();
     InitResources();
-    EXPECT_EQ(Core::ResourceManager->GetNumHandles(), before + 123u);
+    EXPECT_EQ(Core::ResourceManager->GetNumHandles(), before + 132u);
 
     // Shaders wait for their programs; nothing else is loaded before it is referenced.
     EXPECT_EQ(Core::ResourceManager->Load<coreShader>("rock.vert", false, nullptr)->automatic, false);

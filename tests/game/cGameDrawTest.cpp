@@ -41,6 +41,8 @@ protected:
         g_pGame->RenderSolid();
         g_pBackground->Render();
         g_pGame->Render();
+        // As the application's frame ends: the game's pass leaves the depth test off for the HUD.
+        glEnable(GL_DEPTH_TEST);
 
         const int width = static_cast<int>(Core::System->GetResolution().x);
         const int height = static_cast<int>(Core::System->GetResolution().y);
@@ -75,6 +77,7 @@ TEST_F(cGameDrawTest, DrinksDrawnInBatchesLookAsDrawnOneByOne)
 {
     if (!coreInstanceRing::IsSupported()) GTEST_SKIP() << "no instancing on this context";
 
+    UpdateCamera();
     const std::vector<std::uint8_t> empty = Draw(false);
 
     for (float y : {40.0f, 70.0f, 110.0f})
@@ -105,6 +108,45 @@ TEST_F(cGameDrawTest, DrinksDrawnInBatchesLookAsDrawnOneByOne)
     const std::vector<std::uint8_t> batched = Draw(true);
 
     // The drinks are in the picture at all (each covers hundreds of pixels of the window).
+    EXPECT_GT(CountDifferent(empty, single), 5000u);
+    EXPECT_EQ(CountDifferent(single, batched), 0u);
+}
+
+// Plates side by side and one behind another, traps in neighbouring lanes and rows (their
+// see-through faces blend, drawn twice), and rays that cross in front of each other: each kind
+// goes in one draw, which must give the picture of drawing its objects one by one.
+TEST_F(cGameDrawTest, PlatesTrapsAndRaysDrawnInBatchesLookAsDrawnOneByOne)
+{
+    if (!coreInstanceRing::IsSupported()) GTEST_SKIP() << "no instancing on this context";
+
+    UpdateCamera();
+    const std::vector<std::uint8_t> empty = Draw(false);
+
+    cGame::cRow row = {};
+    for (int cell = 1; cell <= 6; ++cell)
+    {
+        g_pGame->AddPlate(230.0f, cell);
+        if (cell % 2) g_pGame->AddPlate(254.0f, cell);
+    }
+    for (int lane = 0; lane < 6; ++lane) g_pGame->AddTrap(130.0f + 6.0f * static_cast<float>(lane % 2), lane, row);
+    g_pGame->AddTrap(150.0f, 2, row);
+    g_pGame->GetTraps().back()->SetInert(true);
+    for (float y : {40.0f, 45.0f, 90.0f, 95.0f, 160.0f}) g_pGame->AddRay(y);
+    LoadResources();
+    UpdateCamera();
+    // Raised, as if lifting off (too far from the rock to start lifting): over a whole floor a
+    // resting plate would lie in its tile's place.
+    for (const auto& plate : g_pGame->GetPlates())
+    {
+        plate->SetPosition(plate->GetPosition() + coreVector3(0.0f, 0.0f, 12.0f));
+        plate->Move();
+    }
+    for (const auto& trap : g_pGame->GetTraps()) trap->Move();
+    for (const auto& ray : g_pGame->GetRays()) ray->Move();
+
+    const std::vector<std::uint8_t> single = Draw(false);
+    const std::vector<std::uint8_t> batched = Draw(true);
+
     EXPECT_GT(CountDifferent(empty, single), 5000u);
     EXPECT_EQ(CountDifferent(single, batched), 0u);
 }
