@@ -69,15 +69,19 @@ start_game() {
     wait_for 1200 grep -q "Skipped Frame" "$folder/game/logfile.html" 2>/dev/null
 }
 
-# Waits up to a minute for the game to end and sets status to its exit status (255 also when it
-# did not end).
+# Waits up to a minute for the game to end and sets status to its exit status, or to "none" when
+# it did not end: a game that hangs is no game that ended with -1. It is killed then, so that it
+# cannot go on writing its files during the checks or the next case.
 wait_game() {
-    status=255
+    status=none
     if wait_for 600 eval '! kill -0 "$game" 2>/dev/null'; then
         set +e
         wait "$game"
         status=$?
         set -e
+    else
+        kill -KILL "$game" 2>/dev/null || true
+        wait "$game" 2>/dev/null || true
     fi
     game=""
 }

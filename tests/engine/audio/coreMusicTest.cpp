@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 #include <AL/al.h>
 
@@ -12,6 +16,7 @@
 #include "engine/audio/coreMusic.h"
 #include "engine/audio/coreSound.h"
 #include "engine/foundation/Core.h"
+#include "engine/foundation/coreArchive.h"
 #include "engine/foundation/coreFile.h"
 #include "engine/foundation/coreResourceManager.h"
 #include "tests/engine/audio/coreAudioTestSupport.h"
@@ -105,6 +110,55 @@ TEST(coreMusic, OpensAndTellsAboutItsStream)
     EXPECT_FALSE(standby.IsValid());
     EXPECT_EQ(standby.GetComment("TITLE"), "");
     EXPECT_EQ(standby.GetBuffer(0), 0u);
+}
+
+// A track streams its file from where it lies, on disk or in its entry's range of an archive: it
+// keeps no copy of the file's bytes (the game's tracks are megabytes each). The file here is a
+// short track followed by 4 MiB that the decoder never reads (it finds the last page by searching
+// back from the end), so a copy would show in the heap; the track plays all the same.
+TEST(coreMusic, TrackKeepsNoCopyOfItsFile)
+{
+    coreTestAudio audio(coreLoopbackConfig());
+    const std::size_t padding = std::size_t{4u} << 20u;
+    std::vector<std::uint8_t> bytes = coreReadBytes(Music("sequence.ogg"));
+    bytes.resize(bytes.size() + padding, 0u);
+    const std::string path = audio / "padded.ogg", archivePath = audio / "music.cfa";
+    coreWriteBytes(path, bytes);
+    {
+        coreArchive archive;
+        ASSERT_EQ(archive.AddFile(path.c_str()), CORE_OK);
+        ASSERT_EQ(archive.Save(archivePath.c_str()), CORE_OK);
+    }
+    coreArchive archive(archivePath.c_str());
+    ASSERT_EQ(archive.GetNumFiles(), 1u);
+    coreFile disk(path.c_str());
+    // Large blocks may come from mappings of their own, which the heap's count leaves out.
+    const auto allocated = []()
+    {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+
+    const struct
+    {
+        const char* name;
+        coreFile* file;
+    } cases[] = {{"a file on disk", &disk}, {"an archive entry", archive.GetFile(std::size_t{0})}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        const std::size_t before = allocated();
+        coreMusic music(entry.file);
+        ASSERT_TRUE(music.IsValid());
+        EXPECT_LT(allocated(), before + padding / 4u);
+
+        ASSERT_EQ(music.Play(), CORE_OK);
+        const std::size_t start = audio.Rendered().Frames();
+        EXPECT_GT(PlayToTheEnd(audio, &music, 3.0f), 0.0f);
+        const std::vector<float> mono = audio.Rendered().Mono();
+        const std::vector<coreToneRun> runs = coreToneRuns(std::vector<float>(mono.begin() + static_cast<std::ptrdiff_t>(start), mono.end()), 44100.0f, SEQUENCE_TONES, 0.05f);
+        EXPECT_EQ(coreToneOrder(runs), SEQUENCE_TONES);
+    }
 }
 
 TEST(coreMusic, BadFilesLeaveAnInvalidTrackAndOneWarning)

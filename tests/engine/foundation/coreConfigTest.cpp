@@ -383,8 +383,8 @@ TEST(coreConfig, FifoIsNotOpened)
         return width; });
     if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
     {
-        // A blocked open goes on with a writer, and its reads end when the writer closes.
-        close(open(path.c_str(), O_WRONLY));
+        coreReleaseFifoReaders(path, [&]
+                               { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         ADD_FAILURE() << "the configuration waited on the FIFO";
     }
     EXPECT_EQ(done.get(), 800);

@@ -16,6 +16,7 @@
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreLanguage.h"
 #include "engine/foundation/coreResourceManager.h"
+#include "tests/engine/foundation/coreSaveTestSupport.h"
 #include "tests/support/coreTestSupport.h"
 
 namespace
@@ -132,9 +133,8 @@ TEST(coreLanguage, FifoIsNotRead)
         return texts; });
     if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
     {
-        // A blocked open goes on with a writer, and its reads end when the writer closes.
-        close(open(path.c_str(), O_WRONLY));
-        done.wait();
+        coreReleaseFifoReaders(path, [&]
+                               { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         FAIL() << "the language waited on the FIFO";
     }
     EXPECT_EQ(done.get(), 0u);

@@ -2,8 +2,13 @@
 #include "tests/engine/foundation/coreSaveTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 coreFileSizeLimit::coreFileSizeLimit(std::uint64_t bytes)
     : m_previous{}
@@ -33,4 +38,16 @@ std::vector<std::string> coreTemporaryFiles(const std::string& folder, const std
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void coreReleaseFifoReaders(const std::string& fifo, const std::function<bool()>& returned)
+{
+    while (!returned())
+    {
+        // A reader that waits in its open counts as one, so this open succeeds and lets it go;
+        // without one it fails at once (ENXIO) instead of waiting itself.
+        const int descriptor = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor >= 0) close(descriptor);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }

@@ -1,8 +1,10 @@
 // Helpers of the save tests: a write limit that makes saves fail as a full disk does (mode bits do
-// not stop root, who runs CI), and the temporary files a save leaves.
+// not stop root, who runs CI), the temporary files a save leaves, and letting go of reads that
+// wait on a FIFO.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,3 +28,8 @@ private:
 
 // The names in the folder that start with the file's name followed by ".tmp", in sorted order.
 std::vector<std::string> coreTemporaryFiles(const std::string& folder, const std::string& name);
+
+// Lets every open of the FIFO that waits for a writer go on (its reads then end at once) until
+// the call that made them has returned: a loader that opens the file more than once fails its
+// test instead of waiting for good on its second open.
+void coreReleaseFifoReaders(const std::string& fifo, const std::function<bool()>& returned);

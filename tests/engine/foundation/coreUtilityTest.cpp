@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "engine/foundation/coreUtility.h"
+#include "tests/engine/foundation/coreSaveTestSupport.h"
 #include "tests/support/coreTestSupport.h"
 
 TEST(coreUtility, PrintRingReusesItsBufferAfter32Prints)
@@ -338,7 +339,7 @@ TEST(coreUtility, OpenExternalDoesNotWaitForTheOpener)
 namespace
 {
 // Runs the call on a thread of its own and waits for it for a while; a call that waits for a
-// FIFO's writer is let go by opening the FIFO for writing, and counts as failed.
+// FIFO's writer is let go (as often as it opens the FIFO), and counts as failed.
 template <typename T, typename F>
 T WithoutWaitingOnFifo(const std::string& fifo, F call, T blocked)
 {
@@ -349,9 +350,8 @@ T WithoutWaitingOnFifo(const std::string& fifo, F call, T blocked)
         SDL_TLSCleanup();
         return result; });
     if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return done.get();
-    // A blocked open goes on with a writer, and its reads end when the writer closes.
-    close(open(fifo.c_str(), O_WRONLY));
-    done.wait();
+    coreReleaseFifoReaders(fifo, [&done]
+                           { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return blocked;
 }
 }
