@@ -38,6 +38,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Wine prefix set up in $((SECONDS - start)) s"
 fi
 
+# Without a window manager Wine waits 2 s for one whenever a window it leaves to the manager is
+# hidden (each test closes one); the test program's windows are left to Wine.
+if ! grep -qF '[Software\\Wine\\AppDefaults\\test_game_windows.exe\\X11 Driver]' "$WINEPREFIX/user.reg"; then
+    "$wine" reg add 'HKCU\Software\Wine\AppDefaults\test_game_windows.exe\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    "$wineserver" -w
+fi
+
 start=$SECONDS
 status=0
 rm -f "$folder/results.xml"
