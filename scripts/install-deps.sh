@@ -20,8 +20,9 @@ testing+=(xdotool libxtst6 x11-apps python3 python3-numpy)
 testing+=(dbus-daemon dbus-bin gnome-keyring)
 ci=(clang libclang-rt-14-dev)
 # The Windows game: the mingw-w64 cross compiler, Debian's tools to unpack source packages, Wine
-# to run it, and a virtual X server with real input and screenshots for its run in CI.
-windows=(g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xauth xdotool x11-apps python3)
+# to run it, and a virtual X server with real input and screenshots for its run in CI; GoogleTest's
+# sources for its rule tests (built with -DVELLUNOR_TESTS=ON) and the platform tests.
+windows=(g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xauth xdotool x11-apps python3 googletest)
 # The measuring scripts: Neverball as the program measured beside the game (never built on or
 # read), the profiler and the heap recorder.
 bench=(neverball linux-perf heaptrack)
@@ -30,9 +31,8 @@ packages=("${build[@]}" "${libraries[@]}" "${display[@]}" "${fonts[@]}")
 case "$purpose" in
     play) ;;
     test) packages+=("${testing[@]}") ;;
-    # CI also builds and runs the Windows game, and the Windows platform tests with GoogleTest's
-    # sources built by the cross compiler.
-    ci) packages+=("${testing[@]}" "${ci[@]}" "${windows[@]}" googletest) ;;
+    # CI also builds and runs the Windows game and its tests.
+    ci) packages+=("${testing[@]}" "${ci[@]}" "${windows[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
     bench) packages+=("${testing[@]}" "${bench[@]}") ;;
     *) echo "usage: $0 [play|test|ci|windows|bench]" >&2; exit 2 ;;

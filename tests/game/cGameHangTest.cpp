@@ -16,6 +16,7 @@
 #include "game/cGame.h"
 #include "game/cOnline.h"
 #include "tests/game/cGameTestSupport.h"
+#include "tests/game/cVoluntarySwitches.h"
 #include "tests/online/gjOnlineTestSupport.h"
 #include "tests/online/gjStandInService.h"
 

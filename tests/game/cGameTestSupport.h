@@ -13,23 +13,12 @@
 #include <vector>
 
 #include <SDL2/SDL_events.h>
-#include <sys/resource.h>
 
 #include "engine/objects/coreObject2D.h"
 #include "engine/objects/coreObject3D.h"
 #include "game/cGameSound.h"
 #include "tests/support/coreRenderTestSupport.h"
 #include "tests/support/coreTestSupport.h"
-
-// The calling thread's voluntary context switches: a thread that waits (a socket, a lock, a
-// sleep) gives up the processor and counts one; one that is only preempted does not. A call
-// that took long without one was slowed by a busy machine, not by waiting.
-inline long VoluntarySwitches()
-{
-    rusage usage = {};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
 
 class cGameTest : public ::testing::Test
 {

@@ -28,6 +28,7 @@
 #include "tests/game/cGameTestSupport.h"
 #include "tests/game/cMenuTestSupport.h"
 #include "tests/game/cServiceTrophies.h"
+#include "tests/game/cVoluntarySwitches.h"
 #include "tests/online/gjOnlineTestSupport.h"
 
 // Records every call; keeps the token in memory.

@@ -1,6 +1,7 @@
-// The Windows build's rule for short games, tested in a Linux program that compiles the menu's
-// flow with that build's rules (VELLUNOR_WINDOWS_RULES): a game whose time is below 10 s when
-// the rock falls ends at once, like a special-mode game, without results page or records.
+// The Windows build's rule for short games, tested in the Windows build's own test program
+// (under Wine) and in a Linux program that compiles the menu's flow with that build's rules
+// (VELLUNOR_WINDOWS_RULES): a game whose time is below 10 s when the rock falls ends at once,
+// like a special-mode game, without results page or records.
 #include <gtest/gtest.h>
 
 #include "engine/foundation/Core.h"

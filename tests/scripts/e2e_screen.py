@@ -72,6 +72,22 @@ class Screen:
         self.data = ctypes.string_at(contents.data, self.stride * self.height)
         contents.destroy_image(image)
 
+    @classmethod
+    def from_xwd(cls, path):
+        """A reading kept earlier as an X window dump (xwd -root), to be read at leisure."""
+        with open(path, "rb") as file:
+            width, height, rows = xwd2png.read_xwd(file.read())
+        screen = cls.__new__(cls)
+        screen.width, screen.height, screen.stride = width, height, width * 4
+        data = bytearray(width * 4 * height)
+        for y, row in enumerate(rows):
+            start = y * width * 4
+            data[start + 2:start + width * 4:4] = row[0::3]
+            data[start + 1:start + width * 4:4] = row[1::3]
+            data[start:start + width * 4:4] = row[2::3]
+        screen.data = bytes(data)
+        return screen
+
     @staticmethod
     def _library():
         xlib = ctypes.CDLL("libX11.so.6")

@@ -33,8 +33,9 @@ export DISPLAY=":$display"
 width=640 height=480
 Xvfb "$DISPLAY" -screen 0 "${width}x${height}x24" -noreset >"$out/xvfb.log" 2>&1 &
 xvfb=$!
-game_pid=""
+game_pid="" jumper=""
 cleanup() {
+    if [ -n "$jumper" ]; then kill "$jumper" 2>/dev/null || true; fi
     if [ -n "$game_pid" ]; then kill "$game_pid" 2>/dev/null || true; fi
     "$wineserver" -k 2>/dev/null || true
     kill "$xvfb" 2>/dev/null || true
@@ -70,13 +71,10 @@ at() { awk -v w="$width" -v h="$height" "BEGIN { printf \"%d\", $1 }"; }
 UPPER_X=$(at "w - 0.09 * h") UPPER_Y=$(at "h / 2 + 0.092 * h")
 SKIP_X=$(at "w / 2") SKIP_Y=$(at "h * 0.91")
 
-# The pages are told by the end-to-end runs' screen reader (the menu's buttons by their colours);
-# grab keeps the screen for the game's screenshot.
+# The pages are told by the end-to-end runs' screen reader (the menu's buttons by their colours).
 screen="$out/screen.xwd"
 grab() { xwd -root -silent -out "$screen"; }
 title_page() { python3 "$scripts/e2e_screen.py" is title; }
-results_page() { python3 "$scripts/e2e_screen.py" is results; }
-not_title_page() { ! title_page; }
 
 # The page test must hold on two readings in a row; the action runs again every retry seconds.
 wait_for() {
@@ -106,11 +104,14 @@ shot() {
     rm -f "$out/$1.xwd"
     echo "screenshot $out/$1.png"
 }
-# A slow frame can miss a short click: the mouse rests, then the button stays down a while.
-click() { xdotool mousemove "$1" "$2"; sleep 0.5; xdotool mousedown 1; sleep 0.5; xdotool mouseup 1; }
+# A slow frame can miss a short click: the mouse rests, then the button stays down a while
+# (0.5 s, or the seconds given).
+click() { xdotool mousemove "$1" "$2"; sleep 0.5; xdotool mousedown 1; sleep "${3:-0.5}"; xdotool mouseup 1; }
 skip_intro() { click "$SKIP_X" "$SKIP_Y"; }
-# The game starts with the last click on START: its own clock runs no faster than the wall's.
-click_start() { click "$UPPER_X" "$UPPER_Y"; clicked="$EPOCHREALTIME"; }
+# The game starts with the press on START (the menu acts on presses) and its own clock runs no
+# faster than the wall's; the time is taken at the release, so the play is timed short, never
+# long, by the button's 0.25 s down.
+click_start() { click "$UPPER_X" "$UPPER_Y" 0.25; clicked="$EPOCHREALTIME"; }
 # Tenths of a second since a moment of $EPOCHREALTIME.
 tenths_since() { awk -v now="$EPOCHREALTIME" -v then="$1" 'BEGIN { printf "%d", (now - then) * 10 }'; }
 
@@ -126,34 +127,76 @@ skip_intro
 wait_for title title_page 180 8 skip_intro
 shot title
 
-click_start
-wait_for game not_title_page 120 10 click_start
-# The game plays on for at least 5 s from the click that started it: a reading of the play
-# 5 s after that click, and no return to the title page (where a game shorter than 10 s goes)
-# or results page since, on two readings in a row (the floor's tiles pass for buttons seldom,
-# and never twice). The floor stays whole for the first 5.9 s of a game's own time (the first
-# new row, all holes, reaches the rock then), so the rock cannot have fallen yet; it jumps all
-# the while, real key input into the game.
-( while true; do xdotool keydown space; sleep 0.15; xdotool keyup space; sleep 0.45; done ) &
-jumper=$!
-played=$clicked seen=0 stops=0
-while [ "$seen" -lt 50 ]; do
-    alive || fail "the game ended during play"
-    [ "$(tenths_since "$played")" -lt 1200 ] || fail "no reading of the play within 120 s"
-    grab
-    if title_page || results_page; then
-        stops=$((stops + 1))
-    else
-        # The game's screenshot is the last reading of the play.
-        stops=0 seen=$(tenths_since "$played")
-        cp "$screen" "$out/game.xwd"
-    fi
-    [ "$stops" -lt 2 ] || { kill "$jumper"; shot missed-game; fail "the game stopped after $((seen / 10)).$((seen % 10)) s of play seen"; }
-    sleep 0.5
+# The game plays on for at least 5 s from the click that started it: two readings of the play in
+# a row after the click, one 5 s after it, and no return to the title page (where a game shorter
+# than 10 s goes) or results page between them, on two readings in a row (the floor's tiles pass
+# for buttons seldom, and never twice). The floor stays whole for the first 5.9 s of a game's own
+# time (the first new row, all holes, reaches the rock then), so the rock cannot have fallen yet;
+# it jumps all the while, real key input into the game. The screen is read that near the fall
+# only in dumps taken at known times (xwd takes hundredths of a second), every 0.3 s until two
+# are 5 s old or more, and judged afterwards: each judgement takes longer than the time left.
+grab_play() {
+    local count=0 late=0 now left
+    rm -f "$out"/play-*.xwd
+    play_times=()
+    while [ "$late" -lt 2 ]; do
+        alive || fail "the game ended during play"
+        now=$(tenths_since "$clicked")
+        xwd -root -silent -out "$out/play-$(printf %03d "$count").xwd"
+        play_times+=("$now")
+        count=$((count + 1))
+        [ "$now" -lt 50 ] || late=$((late + 1))
+        left=$((50 - $(tenths_since "$clicked")))
+        [ "$left" -le 0 ] || sleep "0.$((left < 3 ? left : 3))"
+    done
+}
+# Each dump in order: "menu" for the title or results page, "play" for anything else.
+judge_play() {
+    python3 - "$scripts" "$out"/play-*.xwd <<'EOF'
+import sys
+sys.path.insert(0, sys.argv[1])
+import e2e_screen
+for path in sys.argv[2:]:
+    screen = e2e_screen.Screen.from_xwd(path)
+    print("menu" if e2e_screen.PAGES["title"](screen) or e2e_screen.PAGES["results"](screen) else "play")
+EOF
+}
+for attempt in 1 2 3; do
+    click_start
+    ( while true; do xdotool keydown space; sleep 0.15; xdotool keyup space; sleep 0.45; done ) &
+    jumper=$!
+    grab_play
+    kill "$jumper"
+    jumper=""
+    mapfile -t pages < <(judge_play)
+    [ "${#pages[@]}" -eq "${#play_times[@]}" ] || fail "the dumps of the play could not be read"
+    started=false stops=0 seen=-1 previous="" game_dump=""
+    for index in "${!pages[@]}"; do
+        page="${pages[$index]}"
+        if ! $started; then
+            [ "$page" = play ] && [ "$previous" = play ] && started=true
+            previous="$page"
+            $started || continue
+        fi
+        if [ "$page" = play ]; then
+            stops=0 seen="${play_times[$index]}" game_dump="$(printf "%s/play-%03d.xwd" "$out" "$index")"
+        else
+            stops=$((stops + 1))
+            [ "$stops" -lt 2 ] || break
+        fi
+    done
+    $started && break
+    echo "no game after the click on START (attempt $attempt)"
 done
-kill "$jumper"
-python3 "$scripts/xwd2png.py" "$out/game.xwd" "$out/game.png"
-rm -f "$out/game.xwd"
+$started || { shot missed-game; fail "no game after three clicks on START"; }
+if [ "$stops" -ge 2 ] || [ "$seen" -lt 50 ]; then
+    for dump in "$out"/play-*.xwd; do python3 "$scripts/xwd2png.py" "$dump" "${dump%.xwd}.png"; done
+    rm -f "$out"/play-*.xwd
+    fail "the game stopped after $((seen / 10)).$((seen % 10)) s of play seen (the readings: play-*.png)"
+fi
+# The game's screenshot is the last reading of the play.
+python3 "$scripts/xwd2png.py" "$game_dump" "$out/game.png"
+rm -f "$out"/play-*.xwd
 echo "screenshot $out/game.png"
 echo "played $((seen / 10)).$((seen % 10)) s from the click"
 
