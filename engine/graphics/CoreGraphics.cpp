@@ -113,7 +113,9 @@ CoreGraphics::CoreGraphics()
     // levels hardly shows on the far floor. An idle frame there costs as much processor time as
     // one in play (about 30 ms over all threads at 1024x768), so a menu page at the display's
     // rate kept almost two cores busy; at the idle rate the floor behind it only scrolls in
-    // coarser steps. Every other renderer keeps the configured quality and rate.
+    // coarser steps. At 30 Hz the title page still took a little more than one core at the
+    // highest quality on four cores, at 24 Hz about four fifths. Every other renderer keeps the
+    // configured quality and rate.
     if (GLEW_EXT_texture_filter_anisotropic) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m_maxAnisotropy);
     m_maxAnisotropy = std::max(m_maxAnisotropy, 1.0f);
     if (std::strstr(Text(GL_RENDERER), "llvmpipe"))

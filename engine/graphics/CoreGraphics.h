@@ -15,7 +15,7 @@ constexpr int CORE_GRAPHICS_RING = 12;   // uniform buffers per block, reused 12
 constexpr std::uint32_t CORE_GRAPHICS_TRANSFORM_SIZE = 272u;
 constexpr std::uint32_t CORE_GRAPHICS_AMBIENT_SIZE = 192u;
 // Frames per second of idle frames (menu pages) on llvmpipe.
-constexpr int CORE_GRAPHICS_SOFTWARE_IDLE_RATE = 30;
+constexpr int CORE_GRAPHICS_SOFTWARE_IDLE_RATE = 24;
 
 struct coreLight final
 {

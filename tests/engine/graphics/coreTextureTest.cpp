@@ -515,8 +515,8 @@ TEST(coreTexture, SoftwareRendererGetsNoAnisotropicOrTrilinearFiltering)
         const char* graphics;
         const char* line;
     } cases[] = {
-        {"", "Software renderer: multisampling, anisotropic and trilinear texture filtering left off, idle frames held at 30 Hz"},
-        {"AntiAliasing = 0", "Software renderer: anisotropic and trilinear texture filtering left off, idle frames held at 30 Hz"},
+        {"", "Software renderer: multisampling, anisotropic and trilinear texture filtering left off, idle frames held at 24 Hz"},
+        {"AntiAliasing = 0", "Software renderer: anisotropic and trilinear texture filtering left off, idle frames held at 24 Hz"},
     };
     for (const auto& row : cases)
     {
@@ -538,7 +538,7 @@ TEST(coreTexture, SoftwareRendererGetsNoAnisotropicOrTrilinearFiltering)
             EXPECT_FLOAT_EQ(Core::Graphics->GetMaxAnisotropy(), 1.0f);
             EXPECT_FLOAT_EQ(Anisotropy(texture), 1.0f);
             EXPECT_EQ(MinFilter(texture), GL_LINEAR_MIPMAP_NEAREST);
-            EXPECT_EQ(Core::System->GetIdleFrameRate(), 30);
+            EXPECT_EQ(Core::System->GetIdleFrameRate(), 24);
             EXPECT_NE(log.find(row.line), std::string::npos) << log;
         }
         else
