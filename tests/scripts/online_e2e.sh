@@ -39,7 +39,7 @@ page title 180 click:skip --retry 6
 shot 01-title-points-table
 
 # Plays games until one lasts more than 10 s (SUBMIT lit on its results page, or, logged in,
-# its scores sent); at most twenty: the player lives past 10 s in about half of its games.
+# its scores sent); at most twenty: the player lives past 10 s in about four games of five.
 play_long_game() {
     local name="$1" logged_in="$2" adds attempt
     for attempt in $(seq 20); do
