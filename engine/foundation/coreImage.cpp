@@ -14,11 +14,28 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes)
     return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) | std::uint32_t(bytes[3]);
 }
 
-// A PNG starts with its signature and the header chunk: width and height at bytes 16 and 20.
-bool PngSidesFit(const std::uint8_t* bytes, std::size_t size)
+// Checks a PNG's layout before its loader sees it; sets SDL's error where it is refused. The
+// header chunk gives width and height at bytes 16 and 20. SDL_image's reader ignores short
+// reads, so libpng reading past the end gets stale bytes instead of an error: a chunk that
+// claims more bytes than the file holds (one damaged length) kept it inflating those for over
+// a minute. Every chunk must lie within the file, up to the closing IEND chunk.
+bool PngFits(const std::uint8_t* bytes, std::size_t size)
 {
     if (size < 24u) return true;   // too short to decode: the loader says so
-    return BigEndian32(bytes + 16) <= CORE_IMAGE_MAX_SIDE && BigEndian32(bytes + 20) <= CORE_IMAGE_MAX_SIDE;
+    if (BigEndian32(bytes + 16) > CORE_IMAGE_MAX_SIDE || BigEndian32(bytes + 20) > CORE_IMAGE_MAX_SIDE)
+    {
+        SDL_SetError("Image larger than %u pixels a side", CORE_IMAGE_MAX_SIDE);
+        return false;
+    }
+    for (std::size_t at = 8u; size - at >= 12u;)
+    {
+        const std::uint64_t length = BigEndian32(bytes + at);
+        if (length > size - at - 12u) break;
+        if (!std::memcmp(bytes + at + 4u, "IEND", 4u)) return true;
+        at += 12u + static_cast<std::size_t>(length);
+    }
+    SDL_SetError("Damaged PNG: a chunk runs past the end of the file, or the closing chunk is missing");
+    return false;
 }
 
 // SDL_image's PNG loader turns the transparency key of a grey image into an alpha channel but
@@ -74,14 +91,14 @@ struct ImageType
     const char* name;
     int (*is)(SDL_RWops*);   // none for formats without a signature
     SDL_Surface* (*load)(SDL_RWops*);
-    bool (*sidesFit)(const std::uint8_t*, std::size_t);   // none where the header is not read
+    bool (*fits)(const std::uint8_t*, std::size_t);   // none where the layout is not read; sets the error
     SDL_Surface* (*mend)(SDL_Surface*);                 // none where the loader's format holds
 };
 
 // SDL_image's own type detection looks at the signature first and the type only after, which
 // would hand a ".png" file to any of its loaders; each type here gets its own loader only.
 constexpr ImageType IMAGE_TYPES[] = {
-    {"png", IMG_isPNG, IMG_LoadPNG_RW, PngSidesFit, PngGreyAlphaPairs},
+    {"png", IMG_isPNG, IMG_LoadPNG_RW, PngFits, PngGreyAlphaPairs},
     {"jpg", IMG_isJPG, IMG_LoadJPG_RW, nullptr, nullptr},
     {"jpeg", IMG_isJPG, IMG_LoadJPG_RW, nullptr, nullptr},
     {"bmp", IMG_isBMP, IMG_LoadBMP_RW, nullptr, nullptr},
@@ -112,8 +129,7 @@ SDL_Surface* coreDecodeImage(const void* data, std::size_t size, const char* typ
     if (!source) return nullptr;
     SDL_Surface* image = nullptr;
     if (found->is && !found->is(source)) SDL_SetError("Not a %s image", found->name);
-    else if (found->sidesFit && !found->sidesFit(static_cast<const std::uint8_t*>(data), size)) SDL_SetError("Image larger than %u pixels a side", CORE_IMAGE_MAX_SIDE);
-    else image = found->load(source);
+    else if (!found->fits || found->fits(static_cast<const std::uint8_t*>(data), size)) image = found->load(source);
     SDL_RWclose(source);
     if (!image) return nullptr;
 

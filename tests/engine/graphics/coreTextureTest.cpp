@@ -193,11 +193,38 @@ TEST(coreTexture, DecodeRefusesWhatIsNoImage)
     const Bytes zeroWidth = coreTestPng{0, 1, 6, 8, {}, {}, {}}.Encode();
     Bytes badCrc = valid;
     badCrc[29] ^= 0xFFu;   // inside the header's CRC
+    // A 4x4 image whose data chunk claims 0x6A000035 bytes, cut off 65 bytes in (found by the
+    // fuzz target): libpng went on inflating bytes read past the end for over a minute.
+    const Bytes longChunk = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+        0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x06, 0x00, 0x00, 0x00, 0xA9, 0xF1, 0x9E,
+        0x7E, 0x6A, 0x00, 0x00, 0x35, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x15, 0xC8, 0x41, 0x01, 0xC0,
+        0x30, 0x00, 0x02, 0x31, 0x84, 0x21, 0x8C, 0x27, 0xA2, 0x70, 0x50, 0x11, 0x13, 0x31, 0x11, 0xDB,
+        0x35, 0xCF, 0x48, 0xEA, 0x67, 0xF5, 0x8D, 0xFA, 0xCC, 0x3D, 0x92, 0x09, 0x13, 0x26, 0x7C, 0x23,
+        0x44, 0x88, 0x10, 0xB9, 0x31, 0x62, 0xC4, 0x12, 0x91, 0xD3, 0x00, 0x00, 0x00, 0xCD, 0x00, 0x65,
+        0xB5, 0xC7, 0x96, 0x52, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
+    };
+    // Every chunk whole, the closing one left out.
+    const Bytes noEnd(valid.begin(), valid.end() - 12);
     for (const auto& [name, bytes] : {std::pair{"truncated", truncated}, {"text", text}, {"zero width", zeroWidth}, {"broken header checksum", badCrc}})
     {
         SCOPED_TRACE(name);
         EXPECT_EQ(coreTexture::Decode(bytes.data(), static_cast<std::uint32_t>(bytes.size()), "png"), nullptr);
     }
+    // Refused by their layout, before the loader reads a byte past the end.
+    for (const auto& [name, bytes] : {std::pair{"chunk longer than the file", longChunk}, {"no closing chunk", noEnd}})
+    {
+        SCOPED_TRACE(name);
+        SDL_ClearError();
+        EXPECT_EQ(coreTexture::Decode(bytes.data(), static_cast<std::uint32_t>(bytes.size()), "png"), nullptr);
+        EXPECT_STREQ(SDL_GetError(), "Damaged PNG: a chunk runs past the end of the file, or the closing chunk is missing");
+    }
+    // Bytes after the closing chunk are no part of the image.
+    Bytes trailing = valid;
+    trailing.insert(trailing.end(), {0x00, 0x00, 0x10, 0x00, 'I', 'D', 'A', 'T'});
+    SDL_Surface* decoded = coreTexture::Decode(trailing.data(), static_cast<std::uint32_t>(trailing.size()), "png");
+    EXPECT_NE(decoded, nullptr) << SDL_GetError();
+    SDL_FreeSurface(decoded);
     EXPECT_EQ(coreTexture::Decode(nullptr, 10u, "png"), nullptr);
     EXPECT_EQ(coreTexture::Decode(valid.data(), 0u, "png"), nullptr);
 }
