@@ -11,32 +11,22 @@ shift
 folder="$build/tests/game"
 [ -f "$folder/test_game_windows.exe" ] || { echo "No $folder/test_game_windows.exe: build with scripts/build-windows.sh -DVELLUNOR_TESTS=ON"; exit 1; }
 command -v Xvfb >/dev/null || { echo "missing Xvfb (scripts/install-deps.sh windows)"; exit 1; }
-wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
-wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
-export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export ALSOFT_DRIVERS=null
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=tests/platform/windows/wine_common.sh
+source "$here/wine_common.sh"
 # The libraries' DLLs are found in the game's folder; Wine's drive Z: is the Linux root.
 bin="$build/game/bin/windows"
 export WINEPATH="Z:${bin//\//\\}"
 
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
-xvfb=$!
+start_wine_display 1024x768 /dev/null
 cleanup() {
     "$wineserver" -k 2>/dev/null || true
     kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    start=$SECONDS
-    timeout 600 "$wine" wineboot --init >/dev/null 2>&1
-    "$wineserver" -w
-    echo "Wine prefix set up in $((SECONDS - start)) s"
-fi
+set_up_wine_prefix /dev/null
 
 # Without a window manager Wine waits 2 s for one whenever a window it leaves to the manager is
 # hidden (each test closes one); the test program's windows are left to Wine.

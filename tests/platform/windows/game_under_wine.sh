@@ -19,20 +19,14 @@ rm -f "$out"/*.xwd "$out"/*.png
 for tool in Xvfb xdotool xwd od python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh windows)"; exit 1; }
 done
-wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
-wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
-export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export ALSOFT_DRIVERS=null
+# shellcheck source=tests/platform/windows/wine_common.sh
+source "$here/wine_common.sh"
 # The software renderer draws in the game's own thread: its worker threads, each waiting for the
 # slowest, make frames of seconds when every core is busy.
 export LP_NUM_THREADS=0
 
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=":$display"
 width=640 height=480
-Xvfb "$DISPLAY" -screen 0 "${width}x${height}x24" -noreset >"$out/xvfb.log" 2>&1 &
-xvfb=$!
+start_wine_display "${width}x${height}" "$out/xvfb.log"
 game_pid="" jumper=""
 cleanup() {
     if [ -n "$jumper" ]; then kill "$jumper" 2>/dev/null || true; fi
@@ -43,13 +37,7 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-# A new prefix is set up once, before the game's clock starts.
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    start=$SECONDS
-    timeout 600 "$wine" wineboot --init >"$out/wineboot.log" 2>&1
-    "$wineserver" -w
-    echo "Wine prefix set up in $((SECONDS - start)) s"
-fi
+set_up_wine_prefix "$out/wineboot.log"
 
 log="$game/logfile.html"
 config="$game/config.ini"
