@@ -225,7 +225,11 @@ TEST_F(cMenuOnlineTest, LoginResultsInTheDialog)
         g_pOnline.reset();
         g_pMenu = std::make_unique<cMenu>();
         m_tokens = cRecordingTokenStore();
-        m_service.SetReply("/users/auth/", entry.reply);
+        // Answered late enough that the dialog is read while the login is surely on its way: a
+        // dropped connection otherwise failed within the click's frames on a busy machine.
+        gjStandInService::Script reply = entry.reply;
+        reply.m_delayMs = 500;
+        m_service.SetReply("/users/auth/", reply);
         MakeOnline();
         // The dialog takes no OK while a request is on its way: the client's first fetch ends.
         ASSERT_TRUE(Drain());

@@ -241,10 +241,9 @@ void gjStandInService::Serve(int socket, int connection)
             }
             break;
         }
-        if (script.m_action == Action::Drop) break;
-
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(script.m_delayMs);
         while (!m_stop && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (script.m_action == Action::Drop) break;
         const bool keepAlive = m_keepAlive;
         SendAll(socket, "HTTP/1.1 " + std::to_string(script.m_status) + " " + (script.m_status == 200 ? "OK" : "Error") +
                             "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(script.m_body.size()) +

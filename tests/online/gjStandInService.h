@@ -21,7 +21,7 @@ public:
     {
         Reply,   // answer with the body after the delay
         Hang,    // read the request and never answer
-        Drop,    // read the request and close the connection without an answer
+        Drop,    // read the request and close the connection without an answer after the delay
     };
 
     struct Script
