@@ -45,13 +45,20 @@ keep() {
     return 0
 }
 cleanup() {
+    [ "$passed" -ne 1 ] && [ -n "$xvfb" ] && screen shot "$out/at-the-end.png" >/dev/null 2>&1
+    # The game (let go, should the player have held it) is waited for, up to 10 s: it saves
+    # "config.ini" as it ends on the signal, and then writes nothing more into the scratch folder.
+    if [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; then
+        kill -CONT "$game_pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.2; done
+        kill -KILL "$game_pid" 2>/dev/null || true
+        wait "$game_pid" 2>/dev/null || true
+    fi
     if [ "$passed" -ne 1 ]; then
         keep
-        [ -n "$xvfb" ] && screen shot "$out/at-the-end.png" >/dev/null 2>&1
         touch "$out/FAILED"
         echo "screenshots, logs and settings of the run kept in $out"
     fi
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     [ -n "$service" ] && kill "$service" 2>/dev/null
     rm -rf "$scratch"

@@ -8,17 +8,21 @@ a missed page's screenshot is kept)
   wait PAGE LIMIT [ACTION...] [then PAGE LIMIT [ACTION...]]...
                                 waits up to LIMIT s until PAGE is on the screen in two readings
                                 in a row; while it is not, the actions are done again every
-                                RETRY s (--retry, 8 by default), each time held longer
+                                RETRY s (--retry, 8 by default), each time held longer, once
+                                the game has drawn FRAMES frames since (--frames, 2 by default)
   do ACTION...                  the actions once
+  type BOX TEXT                 types the text into the dialog's text box BOX (e.g. token-box)
+                                that takes input, checked on the screen by typing it twice
   pixel PLACE                   "r g b" at a named place
   drag FROM TO                  mouse button 1 pressed on FROM, moved to TO and released
   play SECONDS                  plays a game by what the screen shows (e2e_player.py): keeps
                                 the rock on the floor for SECONDS s of the game's time, then
                                 lets it fall into a hole (E2E_GAME_PID names the game's process,
                                 which the player holds while it reads the screen)
-  boxes-grey PAGE               checks that the menu boxes are grey 0.05 on the page
-Actions: click:PLACE, key:KEYSYM, type:TEXT. Places are named menu objects (see PLACES) or
-"x,y" in pixels.
+  boxes-grey [BOX...]           checks that the menu boxes are grey 0.05 on the page, once
+                                their colours have settled (a page fades in)
+Actions: click:PLACE, move:PLACE, key:KEYSYM, type:TEXT, drag:FROM:TO, sleep:SECONDS. Places
+are named menu objects (see places()) or "x,y" in pixels.
 
 Everything is placed as the menu places it: in units of the window's height h (the window fills
 the screen and is wider than high), from the window's middle or from one of its edges.
@@ -185,6 +189,10 @@ def places(width, height):
     points["left-box"] = (0.15 * h, middle_y - 0.31 * h, 0.77 * h, middle_y + 0.31 * h)
     points["right-box"] = (width - (0.03 + right_box_width) * h, middle_y - 0.31 * h, width - 0.03 * h, middle_y + 0.31 * h)
     points["login-box"] = (middle_x - 0.31 * h, middle_y - 0.435 * h, middle_x + 0.31 * h, middle_y - 0.065 * h)
+    # The dialog's text boxes: 0.05 high, 0.35 wide (the guest's 0.435), their right edges 0.27
+    # right of the middle.
+    for name, y, width in (("user-name-box", 0.27, 0.35), ("token-box", 0.20, 0.35), ("guest-name-box", 0.27, 0.435)):
+        points[name] = (middle_x + (0.27 - width) * h, middle_y - (y + 0.025) * h, middle_x + 0.27 * h, middle_y - (y - 0.025) * h)
     return points
 
 
@@ -306,34 +314,129 @@ PAGES["not-question"] = lambda s: not PAGES["question"](s)
 PAGES["not-dialog"] = lambda s: not PAGES["dialog"](s)
 
 
+def side_selected(screen, name):
+    """The side button of the side page that shows: its picture is drawn brighter than the
+    others' (0.8 against 0.5), unless the mouse rests on one of them."""
+    radius = int(screen.height * 0.035)
+
+    def brightness(button):
+        x0, y0 = place(screen, button)
+        values = sorted(max(screen.pixel(x0 + dx, y0 + dy)) for dy in range(-radius, radius + 1) for dx in range(-radius, radius + 1))
+        return values[int(len(values) * 0.9)]
+
+    others = [brightness(button) for button in ("side-score", "side-time", "side-trophy", "side-config") if button != name]
+    return brightness(name) >= max(others) + 30
+
+
+def volume_at(screen, tenths):
+    """The volume slider's handle at the given tenths: its blue fill ends there, and the bar
+    right of it is grey."""
+    x, y = place(screen, "volume-%d" % tenths)
+    offset = 0.04 * screen.height
+    return (around(screen, (x - offset, y), 1, is_blue) >= 0.5
+            and around(screen, (x + offset, y), 1, lambda p: is_grey(p, 80, 180)) >= 0.5)
+
+
+def credits_shown(screen):
+    """The intro's credits: bright names and logos in the middle, on black."""
+    w, h = screen.width, screen.height
+    middle = [max(screen.pixel(x, y)) for y in range(int(h * 0.25), int(h * 0.7), 2) for x in range(int(w * 0.3), int(w * 0.7), 2)]
+    edges = [max(screen.pixel(x, y)) for y in range(0, h, 4) for x in list(range(0, int(w * 0.15), 4)) + list(range(int(w * 0.85), w, 4))]
+    return sum(1 for m in middle if m >= 160) >= 0.02 * len(middle) and max(edges) < 40
+
+
+def login_label_width(screen):
+    """The width, in units of h, of the white caption over the options page's login button:
+    "LOG INTO" logged out (about 0.10 h), "LOG OUT OF" logged in (about 0.13 h)."""
+    h = screen.height
+    middle = screen.height / 2.0 + 0.195 * h
+    columns = [x for x in range(int(0.2 * h), int(0.62 * h))
+               if any(min(screen.pixel(x, y)) >= 150 for y in range(int(middle - 0.015 * h), int(middle + 0.015 * h) + 1))]
+    return (columns[-1] - columns[0]) / h if columns else 0.0
+
+
+PAGES["intro"] = credits_shown
+PAGES["options-logged-in"] = lambda s: PAGES["options"](s) and login_label_width(s) > 0.112
+PAGES["options-logged-out"] = lambda s: PAGES["options"](s) and 0.07 < login_label_width(s) < 0.112
+PAGES["results-time"] = lambda s: PAGES["results"](s) and side_selected(s, "side-time")
+
+
+def page_test(name):
+    """The test of a page of PAGES, or of "volume:N" (the options page with the volume slider's
+    handle at N tenths) or "input:BOX" (the dialog's text box BOX, e.g. "token", shows text or
+    the cursor of an empty box taking input)."""
+    if name in PAGES:
+        return PAGES[name]
+    kind, _, value = name.partition(":")
+    if kind == "volume":
+        return lambda s: volume_at(s, int(value))
+    if kind == "input":
+        return lambda s: PAGES["dialog"](s) and box_shows(s, value + "-box")
+    raise SystemExit("e2e_screen: unknown page %s" % name)
+
+
 # ---- Input -----------------------------------------------------------------------------------
 
 def xdotool(*arguments):
     subprocess.run(["xdotool"] + [str(a) for a in arguments], check=True)
 
 
+def drawn(count, limit):
+    """Waits until the screen has changed count times from a reading taken now, up to limit
+    seconds; True when it has. The game reads its input at the start of a frame, so once two
+    new frames have shown, the second was begun after this call: it has seen everything sent
+    before (where the page moves on every frame; a still page shows no new frame)."""
+    end = time.monotonic() + limit
+    last = Screen()
+    changes = 0
+    while changes < count and time.monotonic() < end:
+        time.sleep(0.02)
+        screen = Screen()
+        if screen.data != last.data:
+            changes += 1
+            last = screen
+    return changes >= count
+
+
+def hold_on(least, most):
+    """Holds still for at least least seconds, and on until the game has drawn two frames, up
+    to most seconds in all."""
+    start = time.monotonic()
+    drawn(2, most)
+    rest = least - (time.monotonic() - start)
+    if rest > 0:
+        time.sleep(rest)
+
+
 def act(action, hold):
-    """One action with the mouse resting and the button or key held for the given seconds: the
-    game sees a press only in a frame after the one that found the focus, and a press and
-    release within one frame is no click."""
+    """One action, each of its steps held until the game has drawn two frames since (a press
+    and release within one frame is no click, and a frame takes one typed character), and for
+    at least the given seconds: on a still page no new frame shows."""
     kind, _, value = action.partition(":")
     if kind == "click":
         x, y = place(Screen(), value)
         xdotool("mousemove", int(x), int(y))
-        time.sleep(hold)
+        hold_on(hold, hold + 2.0)
         xdotool("mousedown", 1)
-        time.sleep(hold)
+        hold_on(hold, hold + 2.0)
         xdotool("mouseup", 1)
+    elif kind == "move":
+        x, y = place(Screen(), value)
+        xdotool("mousemove", int(x), int(y))
+        hold_on(hold, hold + 2.0)
     elif kind == "key":
-        # Held longer, a key would repeat (X's auto-repeat starts after 660 ms).
+        # Held longer than 0.6 s, a key would repeat (X's auto-repeat starts after 660 ms).
         xdotool("keydown", value)
-        time.sleep(min(hold, 0.5))
+        hold_on(min(hold, 0.5), 0.6)
         xdotool("keyup", value)
     elif kind == "type":
-        # One character a frame at most, and each held across a frame.
+        # A frame takes one typed character (the last of its frame): each waits for two frames.
         for character in value:
-            xdotool("type", "--delay", int(hold * 1000), character)
-            time.sleep(hold)
+            xdotool("type", character)
+            hold_on(min(hold, 0.1), 2.0)
+    elif kind == "drag":
+        start, _, end = value.partition(":")
+        drag(start, end)
     elif kind == "sleep":
         time.sleep(float(value))
     else:
@@ -342,19 +445,21 @@ def act(action, hold):
 
 
 def drag(start, end):
+    """Mouse button 1 pressed on start, moved to end in eight steps and released, each step
+    seen by the game in a frame of its own."""
     screen = Screen()
     x0, y0 = place(screen, start)
     x1, y1 = place(screen, end)
     xdotool("mousemove", int(x0), int(y0))
-    time.sleep(0.5)
+    hold_on(0.5, 2.5)
     xdotool("mousedown", 1)
-    time.sleep(0.5)
+    hold_on(0.5, 2.5)
     for step in range(1, 9):
         xdotool("mousemove", int(x0 + (x1 - x0) * step / 8), int(y0 + (y1 - y0) * step / 8))
-        time.sleep(0.15)
-    time.sleep(0.5)
+        hold_on(0.15, 2.0)
+    hold_on(0.5, 2.5)
     xdotool("mouseup", 1)
-    time.sleep(0.3)
+    hold_on(0.3, 2.0)
 
 
 def keep_missed(screen, name):
@@ -365,18 +470,27 @@ def keep_missed(screen, name):
         print("screen kept in %s" % path)
 
 
-def wait(page, limit, actions, retry):
+def wait(page, limit, actions, retry, frames=2):
     """Waits until the page shows in two readings in a row; the actions are done once at the
     start and again every retry seconds while it does not show, each time held twice as long
-    (up to 2 s) for frames that a busy machine makes long."""
-    test = PAGES[page]
+    (up to 2 s) for frames that a busy machine makes long. They are done again only once the
+    screen has also changed frames times since: then the game has drawn frames begun after
+    them without showing the page, so it has seen them and they did not take. An input still on
+    its way in a long frame never goes twice: Escape would resume the game it paused, a second
+    click land on the page the first one opened. (Every page of the game changes from frame to
+    frame: the dance floor moves, and the frame rate shows on the pause page.)"""
+    test = page_test(page)
     start = time.monotonic()
     hold = 0.3
     last = None
     hits = 0
-    screen = None
+    screen = previous = None
+    changes = 0
     while time.monotonic() - start < limit:
         screen = Screen()
+        if previous is not None and screen.data != previous.data:
+            changes += 1
+        previous = screen
         if test(screen):
             hits += 1
             if hits >= 2:
@@ -384,13 +498,16 @@ def wait(page, limit, actions, retry):
                 return True
         else:
             hits = 0
-            if actions and (last is None or time.monotonic() - last >= retry):
+            if actions and (last is None or (time.monotonic() - last >= retry and changes >= frames)):
                 if last is not None:
                     print("again: %s" % " ".join(actions))
                     hold = min(hold * 2, 2.0)
                 for action in actions:
                     act(action, hold)
                 last = time.monotonic()
+                # Frames count from the first reading after the actions.
+                previous = None
+                changes = 0
                 continue
         time.sleep(0.25)
     print("no %s within %d s" % (page, limit))
@@ -407,14 +524,13 @@ BOX_TOLERANCE = 0.03
 
 
 def darkest(screen, rectangle):
+    import numpy as np
+
     left, top, right, bottom = (int(v) for v in rectangle)
-    lowest = [255, 255, 255]
-    for y in range(max(top, 0), min(bottom, screen.height)):
-        for x in range(max(left, 0), min(right, screen.width)):
-            for c, value in enumerate(screen.pixel(x, y)):
-                if value < lowest[c]:
-                    lowest[c] = value
-    return lowest
+    pixels = np.frombuffer(screen.data, np.uint8).reshape(screen.height, screen.stride // 4, 4)
+    area = pixels[max(top, 0):min(bottom, screen.height), max(left, 0):min(right, screen.width), :3]
+    # The screen's bytes are blue, green, red.
+    return [int(v) for v in area.reshape(-1, 3).min(axis=0)[::-1]]
 
 
 def box_colours(screen, boxes):
@@ -440,12 +556,32 @@ def box_colours(screen, boxes):
     return result
 
 
-def boxes_grey(screen, boxes=("left-box", "right-box")):
+def settled_box_colours(boxes, limit=30.0):
+    """The screen and its boxes' colours once three readings in a row agree within 0.012 (two of
+    the screen's steps): a page that fades in shows its boxes fainter."""
+    end = time.monotonic() + limit
+    readings = []
+    while True:
+        screen = Screen()
+        readings = (readings + [box_colours(screen, boxes)])[-3:]
+        if len(readings) == 3 and all(abs(a - b) <= 0.012 for name in boxes for reading in readings[1:]
+                                      for a, b in zip(readings[0][name], reading[name])):
+            return screen, readings[-1]
+        if time.monotonic() >= end:
+            print("the boxes' colours did not settle within %d s" % limit)
+            return screen, readings[-1]
+        time.sleep(0.3)
+
+
+def boxes_grey(boxes=("left-box", "right-box")):
     good = True
-    for name, colour in box_colours(screen, boxes).items():
+    screen, colours = settled_box_colours(boxes)
+    for name, colour in colours.items():
         ok = all(abs(c - BOX_GREY) <= BOX_TOLERANCE for c in colour)
         print("%s colour %.3f %.3f %.3f (grey %.2f +- %.2f): %s" % ((name,) + tuple(colour) + (BOX_GREY, BOX_TOLERANCE, "good" if ok else "WRONG")))
         good = good and ok
+    if not good:
+        keep_missed(screen, "grey-boxes")
     return good
 
 
@@ -470,6 +606,90 @@ def trophy_won(screen, trophy, like):
     return len(won) >= minimum and overlap < 0.3
 
 
+# ---- The dialog's text boxes -----------------------------------------------------------------
+
+def box_pixels(screen, name):
+    left, top, right, bottom = (int(v) for v in places(screen.width, screen.height)[name])
+    return [screen.pixel(x, y) for y in range(top + 1, bottom - 1) for x in range(left + 1, right - 1)]
+
+
+def box_shows(screen, name):
+    """Something is written in the box: its text, or the cursor "<" that an empty box taking
+    input shows (a few pixels at small sizes), white over the box's grey."""
+    pixels = box_pixels(screen, name)
+    grey = sorted(max(p) for p in pixels)[len(pixels) // 2]
+    return sum(1 for p in pixels if min(p) >= grey + 60) >= 3
+
+
+def alike(first, second):
+    """Two readings of a box show the same: the page under the box shows through it a little."""
+    return sum(1 for p, q in zip(first, second) if max(abs(a - b) for a, b in zip(p, q)) > 48) <= 2
+
+
+def box_reading(name, limit=20.0):
+    """The box once it shows the same before and after two new frames (its caption is drawn a
+    frame or two after the character came)."""
+    end = time.monotonic() + limit
+    previous = box_pixels(Screen(), name)
+    while time.monotonic() < end:
+        drawn(2, 2.0)
+        current = box_pixels(Screen(), name)
+        if alike(previous, current):
+            return current
+        previous = current
+    raise SystemExit("e2e_screen: the box %s did not settle within %d s" % (name, limit))
+
+
+def press(key):
+    """A key pressed until the game has drawn two frames (0.6 s at most: X repeats a key held
+    longer), so the next press comes in a later frame."""
+    xdotool("keydown", key)
+    drawn(2, 0.6)
+    xdotool("keyup", key)
+
+
+def clear_box(name, empty, count):
+    """Backspace until the box shows as it did empty."""
+    for _ in range(3):
+        for _ in range(count):
+            press("BackSpace")
+        if alike(box_reading(name), empty):
+            return True
+    return False
+
+
+def type_into(name, text, attempts=6):
+    """Types the text into the box that takes input now (it shows the cursor "<"), checked on
+    the screen by clearing and typing it again: a character that a frame lost changes the
+    typed tail the box shows, so the text stands once two typings in a row show the same.
+    True when they did."""
+    screen = Screen()
+    if not box_shows(screen, name):
+        print("the box %s does not take input" % name)
+        keep_missed(screen, name)
+        return False
+    # Emptied first: what the box shows empty is the reading a clear must come back to.
+    for _ in range(len(text) + 4):
+        press("BackSpace")
+    empty = box_reading(name)
+    previous = None
+    for attempt in range(attempts):
+        act("type:" + text, 0.1)
+        typed = box_reading(name)
+        if alike(typed, empty):
+            print("nothing came into the box %s" % name)
+        elif previous is not None and alike(typed, previous):
+            print("typed into %s: two typings show the same (%d tries)" % (name, attempt + 1))
+            return True
+        previous = None if alike(typed, empty) else typed
+        if attempt + 1 < attempts and not clear_box(name, empty, len(text) + 4):
+            print("the box %s did not clear" % name)
+            break
+    print("the box %s never showed the same typing twice" % name)
+    keep_missed(Screen(), name)
+    return False
+
+
 # ---- Commands --------------------------------------------------------------------------------
 
 def main(arguments):
@@ -482,24 +702,27 @@ def main(arguments):
         print("screenshot %s" % rest[0])
         return 0
     if command == "is":
-        return 0 if PAGES[rest[0]](Screen()) else 1
+        return 0 if page_test(rest[0])(Screen()) else 1
     if command == "wait":
         # "then" chains waits in one process: no start-up of this program between them.
         while rest:
             step = rest[:rest.index("then")] if "then" in rest else rest
             rest = rest[len(step) + 1:]
-            retry = 8.0
-            if "--retry" in step:
-                index = step.index("--retry")
-                retry = float(step[index + 1])
-                step = step[:index] + step[index + 2:]
-            if not wait(step[0], float(step[1]), step[2:], retry):
+            options = {"--retry": 8.0, "--frames": 2}
+            for option in options:
+                if option in step:
+                    index = step.index(option)
+                    options[option] = float(step[index + 1])
+                    step = step[:index] + step[index + 2:]
+            if not wait(step[0], float(step[1]), step[2:], options["--retry"], options["--frames"]):
                 return 1
         return 0
     if command == "do":
         for action in rest:
             act(action, 0.3)
         return 0
+    if command == "type":
+        return 0 if type_into(rest[0], rest[1]) else 1
     if command == "pixel":
         screen = Screen()
         print("%d %d %d" % screen.pixel(*place(screen, rest[0])))
@@ -514,11 +737,7 @@ def main(arguments):
         limit = float(rest[1]) if len(rest) > 1 else seconds + 120.0
         return 0 if e2e_player.play(seconds, limit, bool(os.environ.get("E2E_DEBUG"))) else 1
     if command == "boxes-grey":
-        screen = Screen()
-        good = boxes_grey(screen, tuple(rest) if rest else ("left-box", "right-box"))
-        if not good:
-            keep_missed(screen, "grey-boxes")
-        return 0 if good else 1
+        return 0 if boxes_grey(tuple(rest) if rest else ("left-box", "right-box")) else 1
     if command == "trophy-won":
         screen = Screen()
         good = trophy_won(screen, int(rest[0]), int(rest[1]))

@@ -24,25 +24,27 @@ source "$here/e2e_common.sh"
 start_service e2e-player e2e-token-7f41c2
 start_display "$size"
 start_game
-sleep 1
+# The credits, on black.
+page intro 60
 shot 01-intro
 
 # A click skips the intro.
 page title 180 click:skip --retry 6
-shot 02-title
 check "the boxes are grey on the title page" screen boxes-grey
+shot 02-title
 
 if [ "$flows" = all ]; then
     # The options page: LOW, and the volume slider from 7 down to 3.
     page options 60 click:side-config
     shot 03-options
     page options-low 60 click:low
-    screen drag volume-7 volume-3
+    page volume:3 60 drag:volume-7:volume-3
     shot 04-options-changed
 
     # A game, paused with Escape (not in the first second, the fade from the title: the key is
-    # pressed again until the pause page shows); ABORT asks, cancel goes back to the pause page,
-    # Escape resumes. Without steering the rock then falls into the first row of holes, within
+    # pressed again until the pause page shows, but only once the game has drawn frames since
+    # without it, so a press still on its way never resumes the game); ABORT asks, cancel goes
+    # back to the pause page, Escape resumes. Without steering the rock then falls into the first row of holes, within
     # 10 s: trophy 1. A game that ends before its pause is left by RETURN and another one started.
     paused=0
     for attempt in 1 2 3 4; do
@@ -56,8 +58,8 @@ if [ "$flows" = all ]; then
         page title 60 click:lower
     done
     [ "$paused" -eq 1 ] || fail "no game could be paused"
-    shot 05-pause
     check "the boxes are grey on the pause page" screen boxes-grey
+    shot 05-pause
     page question 60 click:lower
     shot 06-abort-question
     page pause 60 click:question-cancel
@@ -67,9 +69,9 @@ else
     page play 60 click:upper
 fi
 page results 180
-sleep 1
-shot 08-results
+# The check waits for the page's fade to end.
 check "the boxes are grey on the results page" screen boxes-grey
+shot 08-results
 if [ "$flows" = all ]; then
     page trophy-wall 60 click:side-trophy
     shot 09-trophy-wall

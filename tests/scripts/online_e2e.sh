@@ -40,10 +40,13 @@ shot 01-title-points-table
 
 # Plays games until one lasts more than 10 s (SUBMIT lit on its results page, or, logged in,
 # its scores sent); at most twenty: the player lives past 10 s in about four games of five.
+# Leaves in fetches how often the tables' scores were fetched before the long game.
+fetches=0
 play_long_game() {
     local name="$1" logged_in="$2" adds attempt
     for attempt in $(seq 20); do
         adds="$(answered /scores/add/)"
+        fetches="$(answered /scores/)"
         page title 60
         # START GAME, then the player keeps the rock on the floor for 12.5 s of game time and
         # drops it.
@@ -60,57 +63,74 @@ play_long_game() {
     fail "no game lasted more than 10 s"
 }
 
-# Logged out: SUBMIT opens the guest dialog, the name box takes the input at once; OK submits
-# to both tables under that name.
+# Logged out: SUBMIT opens the guest dialog, the name box takes the input at once (the name is
+# typed, cleared and typed again until two typings show alike in the box); OK submits to both
+# tables under that name, and each table's scores are fetched again for the new entry.
 play_long_game guest no
 shot 02-results-guest-game
 page dialog 60 click:upper
 shot 03-guest-dialog
-screen "do" "type:$GUEST_NAME"
+screen type guest-name-box "$GUEST_NAME" || fail "the guest's name could not be typed (screen in $out/missed-guest-name-box.png)"
 shot 04-guest-name-typed
 adds="$(answered /scores/add/)"
+fetches="$(answered /scores/)"
 page results-done 60 click:dialog-ok
 wait_answered /scores/add/ "$((adds + 1))" 30 || fail "the guest's scores did not go out to both tables"
-sleep 2
+wait_answered /scores/ "$((fetches + 1))" 30 || fail "the tables were not fetched again after the guest's scores"
+page results-done 30
 shot 05-results-guest-submitted
 page trophy-wall 60 click:side-trophy
 shot 06-trophy-wall-guest
 check "the trophy wall shows trophy 4 won (a score submitted online)" screen trophy-won 4 11
 page title 60 click:lower
 
-# The options page and the login dialog; the user-name box takes the input at once.
-page options 60 click:side-config
+# The options page and the login dialog; the user-name box takes the input at once, Tab moves
+# it to the token box (pressed again only once the game has drawn frames since without it: a
+# second Tab would move it back). Each text is typed until two typings show alike. Return is
+# pressed again while the service has had no login (a Return while the login is on its way, or
+# after it, does nothing).
+page options-logged-out 60 click:side-config
 shot 07-options-logged-out
 page dialog 60 click:options-login
 shot 08-login-dialog
-screen "do" "type:$USER_NAME" key:Tab "type:$USER_TOKEN"
+screen type user-name-box "$USER_NAME" || fail "the user name could not be typed (screen in $out/missed-user-name-box.png)"
+page input:token 30 key:Tab --retry 2
+screen type token-box "$USER_TOKEN" || fail "the token could not be typed (screen in $out/missed-token-box.png)"
 shot 09-login-typed
-screen "do" key:Return
+logins="$(answered /users/auth/)"
+for attempt in 1 2 3; do
+    screen "do" key:Return
+    wait_answered /users/auth/ "$logins" 20 && break
+    [ "$attempt" -lt 3 ] || fail "Return did not send the login"
+    echo "Return sent no login: again"
+done
 wait_answered /sessions/open/ 0 30 || fail "the login did not go through"
 wait_answered /trophies/ 0 30 || fail "the trophies were not fetched after the login"
-page not-dialog 30
-sleep 1.5
+page options-logged-in 30
 shot 10-options-logged-in
 
-# Logged in: a long game's result goes out at game over, to both tables.
+# Logged in: a long game's result goes out at game over, to both tables, and each table's
+# scores and the user's best are fetched again.
 play_long_game user yes
-sleep 2
+wait_answered /scores/ "$((fetches + 1))" 30 || fail "the tables were not fetched again after the user's scores"
+page results-done 30
 shot 11-results-user-submitted-points-table
-# SUBMIT once more: the result is submitted already, nothing may go out again.
+# SUBMIT once more: the result is submitted already, nothing may go out again. The click is held
+# down and up each until the game has drawn two frames, so the game has seen it; the time table
+# (clicked again until it shows, the mouse then moved off the side buttons) comes after it.
 adds="$(answered /scores/add/)"
 screen "do" click:upper
-page results 30
-screen "do" click:side-time
-sleep 1
+page results-time 30 click:side-time move:skip
 shot 12-results-time-table
 [ "$(answered /scores/add/)" -eq "$adds" ] || fail "SUBMIT sent the submitted result again"
 
-# Back to the title page, the logout on the options page, the exit.
+# Back to the title page, the logout on the options page (clicked again only once the game has
+# drawn frames since without it: a second click would open the login dialog), the exit.
 page title 60 click:lower
-page options 60 click:side-config
-screen "do" click:options-login
-wait_answered /sessions/close/ 0 30 || fail "the logout did not close the session"
-sleep 1
+page options-logged-in 60 click:side-config
+closes="$(answered /sessions/close/)"
+page options-logged-out 60 click:options-login
+wait_answered /sessions/close/ "$closes" 30 || fail "the logout did not close the session"
 shot 13-options-logged-out-again
 quit_game 14-exit-question
 stop_service
