@@ -127,15 +127,17 @@ wait_answered() {
     return 1
 }
 
-# The X server of the run, of the given size, on a free display number.
+# The X server of the run, of the given size. It takes a free display number itself and writes
+# it once it listens: a number found free beforehand may be taken by another server starting
+# beside it, whose display the run would then use (and lose when that server ends).
 start_display() {
-    local display=99
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    export DISPLAY=":$display"
-    Xvfb "$DISPLAY" -screen 0 "$1x24" -noreset >"$out/xvfb.log" 2>&1 &
+    local number="$scratch/display-number"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -noreset 3>"$number" >"$out/xvfb.log" 2>&1 &
     xvfb=$!
-    for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-    xdotool getmouselocation >/dev/null 2>&1 || fail "the virtual X server did not start"
+    for _ in $(seq 100); do grep -q '^[0-9][0-9]*$' "$number" 2>/dev/null && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
+    grep -q '^[0-9][0-9]*$' "$number" 2>/dev/null || { cat "$out/xvfb.log"; fail "the virtual X server did not start"; }
+    export DISPLAY=":$(cat "$number")"
+    xdotool getmouselocation >/dev/null 2>&1 || fail "the virtual X server on $DISPLAY does not answer"
 }
 
 # The game; the intro starts with its first frame, once the start-up has loaded everything.
