@@ -34,6 +34,8 @@ import subprocess
 import sys
 import time
 
+import numpy as np
+
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import xwd2png  # noqa: E402  (the PNG writer)
@@ -398,12 +400,12 @@ def drawn(count, limit):
     return changes >= count
 
 
-def hold_on(least, most):
-    """Holds still for at least least seconds, and on until the game has drawn two frames, up
-    to most seconds in all."""
+def hold_on(shortest, longest):
+    """Holds still for shortest seconds at least, and on until the game has drawn two frames,
+    up to longest seconds in all."""
     start = time.monotonic()
-    drawn(2, most)
-    rest = least - (time.monotonic() - start)
+    drawn(2, longest)
+    rest = shortest - (time.monotonic() - start)
     if rest > 0:
         time.sleep(rest)
 
@@ -524,8 +526,6 @@ BOX_TOLERANCE = 0.03
 
 
 def darkest(screen, rectangle):
-    import numpy as np
-
     left, top, right, bottom = (int(v) for v in rectangle)
     pixels = np.frombuffer(screen.data, np.uint8).reshape(screen.height, screen.stride // 4, 4)
     area = pixels[max(top, 0):min(bottom, screen.height), max(left, 0):min(right, screen.width), :3]

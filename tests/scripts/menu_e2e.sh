@@ -4,10 +4,11 @@
 # slider), a game paused, the abort question cancelled, the game resumed and falling early
 # (trophy 1, won logged out), the results page, the trophy wall, RETURN, a second game paused and
 # aborted (OK on the abort question), EXIT and the exit question. Every page is waited for by
-# what the screen shows and every click or key is done again while its page does not come.
-# Checks the menu boxes' colour (grey 0.05) on the title, pause and results pages, the won trophy
-# on the wall, and after EXIT the settings and records in "config.ini"; keeps a PNG screenshot of
-# each page.
+# what the screen shows, and every click, drag or key is done again while its page does not
+# come, once the game has drawn frames since (tests/scripts/e2e_screen.py wait). Checks the menu
+# boxes' colour (grey 0.05) on the title, pause and results pages, the volume slider's handle,
+# the won trophy on the wall, and after EXIT the settings and records in "config.ini"; keeps a
+# PNG screenshot of each page.
 # Usage: menu_e2e.sh <built game folder> <output folder> [WIDTHxHEIGHT] [layout]
 #   The size defaults to 400x300, small enough for the software renderer to keep its frames
 #   short on a busy machine; "layout" runs only the title and results pages (for 1024x768).
