@@ -44,8 +44,10 @@ keep() {
     done
     return 0
 }
+# Every step goes on whatever the one before did (the trap runs under "set -e": a server that
+# has already gone would otherwise end it and leave the service running).
 cleanup() {
-    [ "$passed" -ne 1 ] && [ -n "$xvfb" ] && screen shot "$out/at-the-end.png" >/dev/null 2>&1
+    if [ "$passed" -ne 1 ] && [ -n "$xvfb" ]; then screen shot "$out/at-the-end.png" >/dev/null 2>&1 || true; fi
     # The game (let go, should the player have held it) is waited for, up to 10 s: it saves
     # "config.ini" as it ends on the signal, and then writes nothing more into the scratch folder.
     if [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; then
@@ -59,9 +61,9 @@ cleanup() {
         touch "$out/FAILED"
         echo "screenshots, logs and settings of the run kept in $out"
     fi
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    [ -n "$service" ] && kill "$service" 2>/dev/null
-    rm -rf "$scratch"
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+    if [ -n "$service" ]; then kill "$service" 2>/dev/null || true; fi
+    rm -rf "$scratch" || true
     return 0
 }
 trap cleanup EXIT

@@ -34,8 +34,6 @@ import subprocess
 import sys
 import time
 
-import numpy as np
-
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import xwd2png  # noqa: E402  (the PNG writer)
@@ -526,6 +524,10 @@ BOX_TOLERANCE = 0.03
 
 
 def darkest(screen, rectangle):
+    # numpy only here: it takes most of a second to load on a busy machine, and every command of
+    # a run is a process of its own.
+    import numpy as np
+
     left, top, right, bottom = (int(v) for v in rectangle)
     pixels = np.frombuffer(screen.data, np.uint8).reshape(screen.height, screen.stride // 4, 4)
     area = pixels[max(top, 0):min(bottom, screen.height), max(left, 0):min(right, screen.width), :3]
