@@ -39,7 +39,8 @@ page title 180 click:skip --retry 6
 shot 01-title-points-table
 
 # Plays games until one lasts more than 10 s (SUBMIT lit on its results page, or, logged in,
-# its scores sent); at most twenty: the player lives past 10 s in about four games of five.
+# its scores sent); at most twenty: the player lived past 10 s in about four games of five when
+# first measured on two cores, in about half on two cores that other work shared.
 # Leaves in fetches how often the tables' scores were fetched before the long game.
 fetches=0
 play_long_game() {
