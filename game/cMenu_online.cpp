@@ -318,6 +318,22 @@ void cMenu::Logout()
     m_achievedMask = static_cast<std::uint32_t>(Core::Config->GetInt("Game", "Trophy", 0));
     ResetRecords();
 
+    // A table declined the result for the user who logged out (not above that user's best, or
+    // that user's entry already): under a guest name or for the next user it may enter, so the
+    // result is submittable again.
+    bool reopened = false;
+    for (std::uint8_t& state : m_submitState)
+    {
+        if (state != SUBMIT_DECLINED) continue;
+        state = SUBMIT_OPEN;
+        reopened = true;
+    }
+    if (reopened)
+    {
+        m_noSubmit = false;
+        UpdateSubmitMessage();
+    }
+
     m_loginLabelOptions.SetText("LOG INTO");
     m_loginButtonOptions.Construct("button_login.png", "button_login.png");
 }

@@ -58,7 +58,9 @@ protected:
     // A frame drawn as the application draws it: the game, the floor, the popups, then the
     // menu. The window is cleared to black just before the menu, so that only the menu's own
     // pixels show, while every binding the game left stays.
-    static void Draw()
+    static void Draw() { DrawAfterTheGame(*g_pMenu); }
+    // The same frame with only the given object in the menu's place.
+    static void DrawAfterTheGame(coreObject2D& object)
     {
         coreClearWindow(coreVector4(0.0f, 0.0f, 0.0f, 1.0f));
         if (g_pGame) g_pGame->RenderSolid();
@@ -67,7 +69,7 @@ protected:
         glDisable(GL_DEPTH_TEST);
         g_pPopupText->Render();
         coreClearWindow(coreVector4(0.0f, 0.0f, 0.0f, 1.0f));
-        g_pMenu->Render();
+        object.Render();
         glEnable(GL_DEPTH_TEST);
     }
 
@@ -135,4 +137,20 @@ TEST_F(cMenuDrawTest, BoxesStayDarkGreyAfterAGameWithDrinks)
     Draw();
     ExpectDarkGrey(Menu().m_leftBox, "results, left box");
     ExpectDarkGrey(Menu().m_rightBox, "results, right box");
+
+    // SUBMIT without a user: the guest dialog over the results page. Its box lies over the dim
+    // and the page's own boxes, none above 13 of 255, so its inside keeps within the same bounds.
+    Click(Menu().m_submit);
+    Frames(20);
+    ASSERT_EQ(Menu().GetCurSurface(), MENU_LOGIN_RESULTS);
+    ASSERT_EQ(Menu().GetLoginMenu().GetCurSurface(), LOGIN_GUEST);
+    PlaceDrinks(60.0f);
+    g_pParticleSystem->ClearAll();
+    Draw();
+    ExpectDarkGrey(Menu().m_loginBox, "guest dialog, login box");
+    // In the menu the login box follows the page's texts and icons, whose textures are all black
+    // where the box's texture coordinates lie; drawn straight after the game's drinks it keeps
+    // its colour all the same.
+    DrawAfterTheGame(Menu().m_loginBox);
+    ExpectDarkGrey(Menu().m_loginBox, "login box after the game's objects");
 }

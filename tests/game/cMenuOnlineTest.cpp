@@ -482,6 +482,88 @@ TEST_F(cMenuOnlineTest, DeclinedTableIsDoneLikeAStoredOne)
     }
 }
 
+// A table is declined for the user logged in (not above that user's best): after a logout the
+// result may still enter it under a guest name or for the next user, so it is submittable again,
+// and the next login sends it as any login sends a waiting result.
+TEST_F(cMenuOnlineTest, DeclinedTableOpensAgainAfterALogout)
+{
+    const struct
+    {
+        const char* name;
+        const char* guest;    // a guest name typed after the logout, or none: another user logs in
+        const char* username; // as the submissions name their sender
+    } cases[] = {{"a guest", "Guest Name", ""}, {"another user", nullptr, "Second%20Player"}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        g_pGame.reset();
+        g_pOnline.reset();
+        g_pMenu = std::make_unique<cMenu>();
+        // The first user's bests lie far above the result in both tables; the second user has none.
+        m_service.SetResponder([](const gjStandInService::Request& request, gjStandInService::Script* script)
+                               {
+            if (request.m_path != "/scores/") return false;
+            script->m_body = (Param(request.m_query, "username") == "Second%20Player") ? ScoresBody({}) : ScoresBody({{"Rock Star", 900000}, {"Rock Star", 450000}}, true);
+            return true; });
+        m_service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "7"}, {"type", "User"}, {"username", "Rock Star"}}));
+        MakeOnline();
+        ToTitle();
+        LogIn();
+        ToGame();
+        Fall(12.0f, 1234.0);
+        ASSERT_TRUE(Drain());
+        Frames(5);
+        ASSERT_TRUE(Requests("/scores/add/").empty());
+        ASSERT_TRUE(Menu().IsSubmitted());
+
+        // Logged out on the results page's options.
+        Click(Menu().m_sideConfig);
+        Frames(20);
+        Click(Menu().m_loginButtonOptions);
+        Frames(20);
+        ASSERT_FALSE(Api()->IsConnected());
+        EXPECT_FALSE(Menu().GetNoSubmit());
+        EXPECT_FALSE(Menu().IsSubmitted());
+        EXPECT_FLOAT_EQ(Menu().m_submitted.GetAlpha(), 0.0f);
+        EXPECT_EQ(Messages(), (std::vector<std::string>{"", "", ""}));
+
+        if (entry.guest)
+        {
+            Click(Menu().m_submit);
+            Frames(20);
+            ASSERT_EQ(Menu().GetCurSurface(), MENU_LOGIN_RESULTS);
+            Menu().m_guestNameBox.SetInput(false);
+            Menu().m_guestNameBox.SetText(entry.guest);
+            Click(Menu().m_dialogOk);
+        }
+        else
+        {
+            m_service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "8"}, {"type", "User"}, {"username", "Second Player"}}));
+            ASSERT_EQ(Menu().Login("Second Player", "token-2"), GJ_OK);
+        }
+        ASSERT_TRUE(PumpUntil([]
+                              { return g_pMenu->GetNoSubmit() && g_pOnline->GetAPI()->Network()->PendingCount() == 0; }));
+        Frames(5);
+        std::vector<std::string> tables;
+        for (const auto& request : Requests("/scores/add/"))
+        {
+            tables.push_back(Param(request.m_query, "table_id"));
+            EXPECT_EQ(Param(request.m_query, "username"), entry.username);
+            EXPECT_EQ(Param(request.m_query, "guest"), entry.guest ? "Guest%20Name" : "");
+        }
+        std::sort(tables.begin(), tables.end());
+        EXPECT_EQ(tables, (std::vector<std::string>{"19508", "19695"}));
+        EXPECT_TRUE(Menu().IsSubmitted());
+        EXPECT_EQ(Messages(), (std::vector<std::string>{"", "", ""}));
+
+        Click(Menu().m_return);
+        Frames(70);
+        if (Api()->IsConnected()) Menu().Logout();
+        m_service.SetResponder(nullptr);
+        m_service.ClearRequests();
+    }
+}
+
 // A submission that could not be sent at all (no key in the build) cannot work when sent
 // again: the lines say why without asking for it, and the result is done but not marked as
 // submitted. One refused by the service asks for it, and SUBMIT sends it again.

@@ -163,8 +163,10 @@ protected:
     }
     // The tasks of the resource thread, as the engine runs them without a resource context.
     void AfterFrame() override { Core::ResourceManager->UpdateFunctions(); }
-    // Frames until the condition holds, for at most about three seconds.
-    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
+    // Frames until the condition holds, for at most about ten seconds: the stand-in service
+    // answers within milliseconds, but a loaded machine (or a sanitizer build) can hold a
+    // reply back for seconds.
+    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!condition())

@@ -1,6 +1,7 @@
 // Tests of the trophy cache, its cache file and trophy awards against the stand-in service.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -142,8 +143,11 @@ TEST_F(gjTrophyTest, CacheIsSavedPastWhatIsPlantedAtTheTemporaryNames)
         ASSERT_NE(file, nullptr);
         std::fclose(file);
         std::filesystem::remove(taken);
+        ASSERT_EQ(taken.rfind(prefix + "-", 0u), 0u) << taken;
         const std::string stem = taken.substr(0u, taken.rfind('-') + 1u);
-        const unsigned long count = std::stoul(taken.substr(stem.size()));
+        unsigned long count = 0u;
+        const std::from_chars_result parsed = std::from_chars(taken.data() + stem.size(), taken.data() + taken.size(), count);
+        ASSERT_TRUE(parsed.ec == std::errc() && parsed.ptr == taken.data() + taken.size()) << taken;
         const std::string nextLink = stem + std::to_string(count + 1u);
         const std::string nextDangling = stem + std::to_string(count + 2u);
         std::filesystem::create_symlink(m_folder / "victim", nextLink);

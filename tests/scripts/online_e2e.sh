@@ -71,6 +71,7 @@ play_long_game guest no
 shot 02-results-guest-game
 page dialog 60 click:upper
 shot 03-guest-dialog
+check "the login box is grey on the guest dialog" screen boxes-grey login-box
 screen type guest-name-box "$GUEST_NAME" || fail "the guest's name could not be typed (screen in $out/missed-guest-name-box.png)"
 shot 04-guest-name-typed
 adds="$(answered /scores/add/)"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -450,10 +451,13 @@ TEST(coreUtility, TemporaryFileIsCreatedAnewUnderAFreeName)
     std::FILE* file = coreUtility::CreateTemporaryFile(prefix.c_str(), &first);
     ASSERT_NE(file, nullptr) << SDL_GetError();
     std::fclose(file);
+    // A name of its own: the prefix, "-", the process number, "-" and a count.
+    ASSERT_EQ(first.rfind(prefix + "-", 0u), 0u) << first;
     const std::size_t dash = first.rfind('-');
-    ASSERT_NE(dash, std::string::npos) << first;
     const std::string stem = first.substr(0u, dash + 1u);
-    const unsigned long count = std::stoul(first.substr(dash + 1u));
+    unsigned long count = 0u;
+    const std::from_chars_result parsed = std::from_chars(first.data() + dash + 1u, first.data() + first.size(), count);
+    ASSERT_TRUE(parsed.ec == std::errc() && parsed.ptr == first.data() + first.size()) << first;
     const std::vector<std::string> planted = {stem + std::to_string(count + 1u), stem + std::to_string(count + 2u), stem + std::to_string(count + 3u)};
     std::filesystem::create_symlink(folder / "victim", planted[0]);
     std::filesystem::create_symlink(folder / "nowhere", planted[1]);
