@@ -151,21 +151,23 @@ keep_play_dumps() {
     for dump in "$out"/play-*.xwd "$out"/jump-*.xwd; do "$python" "$scripts/xwd2png.py" "$dump" "${dump%.xwd}.png"; done
     rm -f "$out"/play-*.xwd "$out"/jump-*.xwd
 }
-# The jump key pressed every 0.8 s or so (a jump lasts 0.6 s), with dumps of the screen a
-# quarter and half a second after each press, while the rock is in the air however long the
-# game's frame that takes the press is; then the rock steered to the floor's right edge: the
-# outer lanes are holes in nearly every generated row, so it falls soon after 5.9 s, in a game
-# shorter than 10 s.
+# The jump key pressed every second or so (a jump lasts 0.6 s), with dumps of the screen 0.25,
+# 0.4 and 0.55 s after each press, so that one shows the rock in the air however long the
+# game's frame that takes the press is (up to half a second); then the rock steered to the
+# floor's right edge: the outer lanes are holes in nearly every generated row, so it falls soon
+# after 5.9 s, in a game shorter than 10 s.
 press_keys() {
     local count=0
     rm -f "$out"/jump-*.xwd
     while [ "$(tenths_since "$clicked")" -lt "$jumps_until" ]; do
         xdotool keydown space; sleep 0.15; xdotool keyup space; sleep 0.1
         xwd -root -silent -out "$out/jump-$(printf %02d "$count")a.xwd"
-        sleep 0.2
+        sleep 0.1
         xwd -root -silent -out "$out/jump-$(printf %02d "$count")b.xwd"
+        sleep 0.1
+        xwd -root -silent -out "$out/jump-$(printf %02d "$count")c.xwd"
         count=$((count + 1))
-        sleep 0.2
+        sleep 0.15
     done
     xdotool keydown Right
 }
