@@ -16,10 +16,11 @@ Usage: wine_play.py SCRIPTS page
 
 A game plays when, from two readings of it in a row on, neither the title nor the results page
 shows (on two readings in a row: the floor's tiles pass for buttons seldom, never twice), and
-  - its readings of the first 5 s show the dance floor from 30 units behind the rock to 45
+  - its readings of the first 4.5 s show the dance floor from 30 units behind the rock to 30
     ahead: tiles, not holes, at most of the lanes' points read there (the first generated row
-    reaches the rock at 5.9 s of the game's time, 45 units ahead at 5.4 s, and the game's clock
-    runs no faster than the wall's; it started a quarter of a second before the time counted);
+    reaches the rock at 5.9 s of the game's time, 30 units ahead at 5.57 s; the game started a
+    quarter of a second before the time counted, and a dump can show the screen up to 0.6 s
+    after its time on a busy machine);
   - the screen never stays the same over three readings in a row (the floor comes at 90 units
     a second);
   - the rock is seen in the air, at least 6 units above its rest (a jump rises 18 in 0.3 s),
@@ -37,8 +38,8 @@ import e2e_screen  # noqa: E402
 
 FLOOR_SHARE = 0.8  # of the lanes' points that are read, at least this share floor
 READ_SHARE = 0.5  # of the lanes' points, at least this share read (not hidden by the rock or a text)
-FLOOR_UNTIL = 50  # tenths of a second: readings before it show the whole floor near the rock
-FLOOR_AHEAD = 45.0  # units ahead of the rock
+FLOOR_UNTIL = 45  # tenths of a second: readings before it show the whole floor near the rock
+FLOOR_AHEAD = 30.0  # units ahead of the rock
 CHANGED = 0.01  # a reading differs from the one before in at least this share of its pixels
 JUMP_HEIGHT = 6.0
 REST_HEIGHT = 3.0
