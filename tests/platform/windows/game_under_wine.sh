@@ -125,7 +125,7 @@ shot title
 
 # The game plays on for at least 5 s from the click that started it, and really plays: the
 # readings show the dance floor, the screen changes, and the rock jumps on the jump key (pressed
-# for the first 3.5 s, real key input into the game) and rests on the floor (wine_play.py says
+# from 1.2 s to 3.5 s, real key input into the game) and rests on the floor (wine_play.py says
 # how). The floor stays whole for the first 5.9 s of a game's own time (the first generated row
 # reaches the rock then), so the rock cannot have fallen before. The screen is read that near
 # the fall only in dumps taken at known times (xwd takes hundredths of a second), every 0.3 s
@@ -151,14 +151,16 @@ keep_play_dumps() {
     for dump in "$out"/play-*.xwd "$out"/jump-*.xwd; do "$python" "$scripts/xwd2png.py" "$dump" "${dump%.xwd}.png"; done
     rm -f "$out"/play-*.xwd "$out"/jump-*.xwd
 }
-# The jump key pressed every second or so (a jump lasts 0.6 s), with dumps of the screen 0.25,
-# 0.4 and 0.55 s after each press, so that one shows the rock in the air however long the
-# game's frame that takes the press is (up to half a second); then the rock steered to the
-# floor's right edge: the outer lanes are holes in nearly every generated row, so it falls soon
-# after 5.9 s, in a game shorter than 10 s.
+# The jump key pressed every second or so from 1.2 s on (a jump lasts 0.6 s), with dumps of
+# the screen 0.25, 0.4 and 0.55 s after each press, so that one shows the rock in the air
+# however long the game's frame that takes the press is (up to half a second); then the rock
+# steered to the floor's right edge: the outer lanes are holes in nearly every generated row,
+# so it falls soon after 5.9 s, in a game shorter than 10 s.
 press_keys() {
     local count=0
     rm -f "$out"/jump-*.xwd
+    # The rock drops onto the floor in the game's first second.
+    while [ "$(tenths_since "$clicked")" -lt 12 ]; do sleep 0.05; done
     while [ "$(tenths_since "$clicked")" -lt "$jumps_until" ]; do
         xdotool keydown space; sleep 0.15; xdotool keyup space; sleep 0.1
         xwd -root -silent -out "$out/jump-$(printf %02d "$count")a.xwd"

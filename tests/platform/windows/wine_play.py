@@ -116,7 +116,7 @@ def judge(jumps_until, dumps, jump_dumps):
         if before["changed"] is not None and before["changed"] < CHANGED and fact["changed"] < CHANGED:
             faults.append("the screen stayed the same from %.1f s to %.1f s" % (facts[facts.index(before) - 1]["tenths"] / 10.0, fact["tenths"] / 10.0))
     if not any(height is not None and height >= JUMP_HEIGHT for height in jumps):
-        faults.append("the rock was not seen in the air after any of %d presses of the jump key" % len(jumps))
+        faults.append("the rock was not seen in the air in any of the %d dumps after the presses of the jump key" % len(jumps))
     if not any(fact["rock"] is not None and fact["rock"] <= REST_HEIGHT for fact in game if fact["tenths"] >= jumps_until + 10):
         faults.append("the rock was not seen on the floor after the jumps")
     if faults:
