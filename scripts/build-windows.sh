@@ -43,6 +43,23 @@ main() {
     cp "$prefix"/bin/*.dll "$bin/"
     rm -rf "$bin/licenses"
     cp -r "$prefix/licenses" "$bin/licenses"
+    # The compiler's runtime is linked into the game and into every DLL: libgcc and libstdc++
+    # (GCC's licence with its runtime library exception), winpthreads and mingw-w64's start-up
+    # code. Debian's copyright files of the packages they come from, by their source package.
+    local package
+    for package in gcc-mingw-w64-base=gcc-mingw-w64 mingw-w64-x86-64-dev=mingw-w64; do
+        [ -f "/usr/share/doc/${package%%=*}/copyright" ] || { echo "No copyright file of ${package%%=*} (scripts/install-deps.sh windows installs it)" >&2; exit 1; }
+        mkdir -p "$bin/licenses/${package#*=}"
+        cp "/usr/share/doc/${package%%=*}/copyright" "$bin/licenses/${package#*=}/copyright"
+    done
+    # The licence texts Debian's copyright files name in /usr/share/common-licenses (Windows has
+    # no such folder).
+    local name
+    mkdir -p "$bin/licenses/common-licenses"
+    for name in $(grep -rhoE '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]' "$bin/licenses" | sed 's|.*/||' | sort -u); do
+        [ -f "/usr/share/common-licenses/$name" ] || { echo "A copyright file names /usr/share/common-licenses/$name, which is missing" >&2; exit 1; }
+        cp -L "/usr/share/common-licenses/$name" "$bin/licenses/common-licenses/$name"
+    done
 
     # Every DLL the game and its libraries import must be one of these or part of Windows.
     missing="$(for file in "$bin"/*.exe "$bin"/*.dll; do x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\tDLL Name: //p'; done |

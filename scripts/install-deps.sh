@@ -20,9 +20,10 @@ testing+=(xdotool libxtst6 x11-apps python3 python3-numpy)
 testing+=(dbus-daemon dbus-bin gnome-keyring)
 ci=(clang libclang-rt-14-dev)
 # The Windows game: the mingw-w64 cross compiler, Debian's tools to unpack source packages, Wine
-# to run it, and a virtual X server with real input and screenshots for its run in CI; GoogleTest's
-# sources for its rule tests (built with -DVELLUNOR_TESTS=ON) and the platform tests.
-windows=(g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xauth xdotool x11-apps python3 googletest)
+# to run it, and a virtual X server with real input and screenshots for its run in CI, read by
+# Debian's Python with numpy; GoogleTest's sources for its rule tests (built with
+# -DVELLUNOR_TESTS=ON) and the platform tests.
+windows=(g++-mingw-w64-x86-64-posix dpkg-dev wine64 xvfb xauth xdotool x11-apps python3 python3-numpy googletest)
 # The measuring scripts: Neverball as the program measured beside the game (never built on or
 # read), the profiler and the heap recorder.
 bench=(neverball linux-perf heaptrack)

@@ -8,8 +8,8 @@
 # the same time.
 #
 # Prints the folder that gathers them all: bin/ (the DLLs), include/, lib/ (import libraries and
-# pkg-config files) and licenses/<source package>/ (Debian's copyright file and the upstream
-# licence files).
+# pkg-config files) and licenses/<source package>/ (Debian's copyright file, the upstream licence
+# files and, where the sources carry notices of their own, NOTICES.txt).
 #   VELLUNOR_WINDOWS_CACHE  the cache (default ${XDG_CACHE_HOME:-$HOME/.cache}/vellunor-windows)
 #   VELLUNOR_WINDOWS_JOBS   processes to use (default: the processor count)
 set -euo pipefail
@@ -55,7 +55,8 @@ declare -A DEPENDS=(
     [vorbis]="ogg"
     [curl]="zlib"
 )
-# Upstream licence files, kept with Debian's copyright file.
+# Upstream licence files, kept with Debian's copyright file ("path=name" keeps one under another
+# name).
 declare -A LICENSES=(
     [zlib]="LICENSE"
     [libpng]="LICENSE"
@@ -65,9 +66,20 @@ declare -A LICENSES=(
     [sdl2_ttf]="LICENSE.txt"
     [ogg]="COPYING"
     [vorbis]="COPYING"
-    [openal]="COPYING"
+    [openal]="COPYING LICENSE-pffft fmt-11.1.1/LICENSE=LICENSE-fmt"
     [curl]="COPYING"
     [glewmx]="LICENSE.txt"
+)
+# Source folders whose files' own licence notices are gathered into NOTICES.txt beside the licence
+# files: OpenAL Soft took code from others under their licences (BSD, MIT), whose notices are in
+# those files' headers, and Debian's copyright file that lists them is not served.
+declare -A NOTICES=(
+    [openal]="alc al common core"
+)
+# Debian's copyright file for a source whose Debian part is not served: the one of the machine's own
+# binary package (which the Linux build installs), which must be of the pinned version.
+declare -A DEBIAN_COPYRIGHT=(
+    [glewmx]="libglewmx-dev"
 )
 # The order builds start in: zlib first (it takes seconds and libcurl, the longest, waits for it),
 # then the longest first.
@@ -303,22 +315,50 @@ build_one() {
         "recipe_$library"
     ) >"$cache/work/$library.log" 2>&1
 
-    mkdir -p "$out/licenses/$package"
-    [ ! -f "$src/debian/copyright" ] || cp "$src/debian/copyright" "$out/licenses/$package/copyright"
-    local file
-    for file in ${LICENSES[$library]}; do cp "$src/$file" "$out/licenses/$package/$(basename "$file")"; done
+    local licenses="$out/licenses/$package" file
+    mkdir -p "$licenses"
+    if [ -f "$src/debian/copyright" ]; then
+        cp "$src/debian/copyright" "$licenses/copyright"
+    elif [ -n "${DEBIAN_COPYRIGHT[$library]:-}" ]; then
+        local binary="${DEBIAN_COPYRIGHT[$library]}" installed
+        installed="$(dpkg-query -W -f='${Version}' "$binary" 2>/dev/null || true)"
+        [ "$installed" = "$version" ] || fail "$binary: the machine has ${installed:-no version}, but its copyright file is wanted for $package $version (scripts/install-deps.sh installs it)"
+        cp "/usr/share/doc/$binary/copyright" "$licenses/copyright"
+    fi
+    for file in ${LICENSES[$library]}; do cp "$src/${file%%=*}" "$licenses/$(basename "${file#*=}")"; done
+    if [ -n "${NOTICES[$library]:-}" ]; then
+        (cd "$src" && find ${NOTICES[$library]} -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort |
+            xargs awk "$notices_program") >"$licenses/NOTICES.txt"
+        [ -s "$licenses/NOTICES.txt" ] || fail "$package: no licence notices found in ${NOTICES[$library]}"
+    fi
     rm -rf "$work"
     touch "$out/.done"
 }
 
+# The comment blocks of C and C++ files (/* ... */, or a run of // lines) that hold a copyright line
+# and are not the GNU licence's header of the library's own files (its COPYING), each after the
+# file's name.
+notices_program='
+function flush() {
+    if (block ~ /Copyright/ && block !~ /GNU (Library|Lesser) General Public/) printf "==> %s <==\n%s\n", name, block
+    block = ""
+}
+FNR == 1 { flush(); inside = 0; slashes = 0; name = FILENAME }
+inside { block = block $0 "\n"; if ($0 ~ /\*\//) { inside = 0; flush() }; next }
+/^[ \t]*\/\// { block = block $0 "\n"; slashes = 1; next }
+slashes { slashes = 0; flush() }
+/^[ \t]*\/\*/ { block = $0 "\n"; if ($0 ~ /\*\//) flush(); else inside = 1 }
+END { flush() }
+'
+
 # What every build shares: the steps above, the toolchain file and the compiler.
-shared="$(declare -f source_folder source_tree cross_cmake build_one; echo "$UPSTREAM_ONLY"; sha256sum <"$toolchain"; echo "$compiler")"
+shared="$(declare -f source_folder source_tree cross_cmake build_one; echo "$UPSTREAM_ONLY$notices_program"; sha256sum <"$toolchain"; echo "$compiler")"
 declare -A KEY
 
 # Keys in dependency order (every library's dependencies come before it in LEVELS).
 LEVELS=(zlib ogg freetype sdl2 openal glewmx libpng vorbis curl sdl2_ttf sdl2_image)
 for library in "${LEVELS[@]}"; do
-    text="$library ${SOURCE[$library]} ${LICENSES[$library]} $shared $(declare -f "recipe_$library")"
+    text="$library ${SOURCE[$library]} ${LICENSES[$library]} ${NOTICES[$library]:-} ${DEBIAN_COPYRIGHT[$library]:-} $shared $(declare -f "recipe_$library")"
     [ ! -f "$here/checks/$library.cmake" ] || text+=" $(sha256sum <"$here/checks/$library.cmake")"
     for dependency in ${DEPENDS[$library]:-}; do text+=" ${KEY[$dependency]}"; done
     KEY[$library]="$(sha256sum <<<"$text" | cut -c1-12)"
