@@ -6,14 +6,24 @@ wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export ALSOFT_DRIVERS=null
 
-# Starts Xvfb on the first free display at the size given (WxH), its output to the file given;
-# sets DISPLAY and xvfb (the server's process). The caller waits for it in its own way.
+# Starts Xvfb at the size given (WxH), its output to the file given; sets DISPLAY and xvfb (the
+# server's process) once the server listens. The server takes a free display number itself and
+# writes it then: a number found free beforehand may be taken by another server starting beside
+# it, whose display the run would then use (and lose when that server ends).
 start_wine_display() {
-    local display=99
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    export DISPLAY=":$display"
-    Xvfb "$DISPLAY" -screen 0 "$1x24" -noreset >"$2" 2>&1 &
+    local number
+    number="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -noreset 3>"$number" >"$2" 2>&1 &
     xvfb=$!
+    for _ in $(seq 100); do grep -q '^[0-9][0-9]*$' "$number" 2>/dev/null && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
+    if ! grep -q '^[0-9][0-9]*$' "$number" 2>/dev/null; then
+        rm -f "$number"
+        kill "$xvfb" 2>/dev/null || true
+        echo "FAILED: the virtual X server did not start" >&2
+        return 1
+    fi
+    export DISPLAY=":$(cat "$number")"
+    rm -f "$number"
 }
 
 # A new prefix is set up once (wineboot's output to the file given), before anything is timed.
