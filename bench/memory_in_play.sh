@@ -8,7 +8,8 @@
 # level, tilted from side to side for the same time, in a window of the same size.
 #
 # Usage: bench/memory_in_play.sh GAME_FOLDER|--neverball [--antialiasing N] [--size WxH]
-#        [--cores LIST] [--play SECONDS] [--games COUNT] [--heaptrack FILE] [--live]
+#        [--cores LIST] [--play SECONDS] [--games COUNT] [--minutes M] [--heaptrack FILE] [--live]
+#        [--set S/K=V]... [--keep-log FILE]
 #   GAME_FOLDER     the built game, e.g. build/game (its bin/linux/vellunor and data/)
 #   --neverball     Neverball instead of the game (--games and --antialiasing do not apply)
 #   --antialiasing  "Graphics"/"AntiAliasing" for the run (default: the game's own default)
@@ -16,7 +17,12 @@
 #   --cores         run the game on these cores only (taskset list, e.g. 0-3)
 #   --play          seconds in play before the resident size is read (default 20)
 #   --games         games in a row (default 1)
+#   --minutes       games in a row until this many minutes have passed since the start (the
+#                   game under way is the last one); for a session of a given length
 #   --heaptrack     record the heap with heaptrack into this file (heaptrack_print reads it)
+#   --set           a "config.ini" value for the game, e.g. --set System/DebugMode=true (repeatable)
+#   --keep-log      copy the game's log file there at the end (with DebugMode, every resource
+#                   loaded and unloaded is in it)
 #   --live          end the program with SIGKILL right after the last reading instead of a quit:
 #                   the heap profile's "leaked" allocations are then those live in play
 #
@@ -31,15 +37,18 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 program=game game=""
 if [ "${1:-}" = --neverball ]; then program=neverball; else game="$(cd "${1:?usage: memory_in_play.sh GAME_FOLDER|--neverball [options]}" && pwd)"; fi
 shift
-antialiasing="" size="1024x768" cores="" play=20 games=1 heaptrack="" live=0
+antialiasing="" size="1024x768" cores="" play=20 games=1 minutes="" heaptrack="" live=0 settings=() keep_log=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --live) live=1; shift ;;
+        --set) settings+=("$2"); shift 2 ;;
+        --keep-log) keep_log="$2"; shift 2 ;;
         --antialiasing) antialiasing="$2"; shift 2 ;;
         --size) size="$2"; shift 2 ;;
         --cores) cores="$2"; shift 2 ;;
         --play) play="$2"; shift 2 ;;
         --games) games="$2"; shift 2 ;;
+        --minutes) minutes="$2"; games=1000000; shift 2 ;;
         --heaptrack) heaptrack="$2"; shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
@@ -58,7 +67,11 @@ if [ "$program" = game ]; then
     cp "$game/bin/linux/vellunor" "$work/bin/linux/"
     ln -s "$game/data" "$work/data"
 fi
-if [ "$program" = game ] && [ -n "$antialiasing" ]; then printf '[Graphics]\nAntiAliasing = %s\n' "$antialiasing" >"$work/config.ini"; fi
+if [ "$program" = game ] && [ -n "$antialiasing" ]; then printf '[Graphics]\nAntiAliasing = %s\n\n' "$antialiasing" >"$work/config.ini"; fi
+for setting in "${settings[@]}"; do
+    section="${setting%%/*}" key="${setting#*/}"
+    printf '[%s]\n%s = %s\n\n' "$section" "${key%%=*}" "${key#*=}" >>"$work/config.ini"
+done
 log="$work/logfile.html"
 
 display=99
@@ -68,6 +81,7 @@ Xvfb "$DISPLAY" -screen 0 "${width}x${height}x24" -noreset -nolisten tcp >"$work
 xvfb=$!
 launcher=""
 cleanup() {
+    if [ -n "$keep_log" ] && [ -f "$work/logfile.html" ]; then cp "$work/logfile.html" "$keep_log"; fi
     if [ -n "$launcher" ]; then kill -TERM "$launcher" 2>/dev/null || true; wait "$launcher" 2>/dev/null || true; fi
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
@@ -225,6 +239,7 @@ for ((round = 1; round <= games; round++)); do
         [ "$rss" -le "$peak" ] || peak=$rss
         results_page && break
     done
+    [ -z "$minutes" ] || [ $((SECONDS - start)) -lt $((minutes * 60)) ] || games=$round
     report "$round"
     if [ "$round" -eq 1 ] || [ "$round" -eq "$games" ]; then by_mapping "$pid"; fi
     [ "$round" -lt "$games" ] || break
