@@ -18,6 +18,7 @@
 #include "engine/foundation/coreResourceManager.h"
 #include "engine/graphics/CoreGraphics.h"
 #include "engine/graphics/coreGL.h"
+#include "engine/graphics/coreProgram.h"
 #include "engine/objects/coreParticleSystem.h"
 #include "game/Globals.h"
 #include "game/InitResources.h"
@@ -53,6 +54,11 @@ bool SpecialModeHeld()
 // Never moved or drawn: they keep every resource of the game objects loaded from start to exit,
 // so starting a game or placing a drink never waits for a load.
 std::vector<std::unique_ptr<coreObject3D>> s_preload;
+// Every registered program, held from start to exit for the same reason. A program that only a
+// game holds (the plates', traps' and rays' instanced ones) was unloaded with each game and
+// linked again at the next start, and every link again left memory behind in Mesa's software
+// renderer: a session grew by about 1.1 MiB a game.
+std::vector<coreResourcePtr<coreProgram>> s_programs;
 
 void SetTrackGain(coreMusic* music)
 {
@@ -109,12 +115,14 @@ void CoreApp::Init()
     s_preload.push_back(std::make_unique<cPlate>(0.0f, coreVector2(1.0f, 1.0f)));
     s_preload.push_back(std::make_unique<cRay>(coreVector3(1.0f, 1.0f, 1.0f)));
     s_preload.push_back(std::make_unique<cTrap>());
+    for (const cProgramEntry& entry : RESOURCE_PROGRAMS) s_programs.emplace_back(Core::ResourceManager->Load<coreProgram>(entry.name, true, nullptr));
 }
 
 void CoreApp::Exit()
 {
     for (std::unique_ptr<coreObject3D>& instance : s_preload) instance.reset();
     s_preload.clear();
+    s_programs.clear();
     g_pOnline.reset();
     g_pPopupText.reset();
     g_pGame.reset();

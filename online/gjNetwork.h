@@ -223,6 +223,9 @@ public:
     // The HTTP status of the last blocking transfer; 0 when it failed.
     long LastHttpStatus() const { return m_lastHttpStatus; }
     const std::string& ServiceRoot() const { return m_connection.m_serviceRoot; }
+    // Whether libcurl's transfer handle exists: it is made with the first request queued, so a
+    // session that sends nothing never sets libcurl (and its TLS library) up.
+    bool HasTransferHandle() const { return m_multiHandle != nullptr; }
 
 private:
     // Creates and configures the transfer of a request; logs and returns GJ_NO_NETWORK when none
@@ -234,7 +237,7 @@ private:
     // Reads the answer's status and logs one that is not a success, naming the path only.
     static long ReadHttpStatus(void* easy, const std::string& key);
 
-    void* m_multiHandle;
+    void* m_multiHandle;   // none until the first queued request
     int m_running;   // written by the multi handle's perform step
     std::vector<std::unique_ptr<gjCall>> m_calls;   // in order of sending
     gjAPI* m_api;

@@ -18,6 +18,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
@@ -64,6 +65,23 @@ std::string Escaped(const char* text)
     }
     return escaped;
 }
+
+// The context's attribute list: the given one (pairs ending in 0; may be null) with no
+// auxiliary sends.
+std::vector<int> ContextAttributes(const int* attributes)
+{
+    // The engine uses no effects, and OpenAL Soft keeps the state of every auxiliary send in
+    // each of its voices, whether a source uses it or not: with none asked for (the default is
+    // two), its context holds about 800 KiB less.
+    std::vector<int> list;
+    for (const int* attribute = attributes; attribute && attribute[0] != 0; attribute += 2)
+    {
+        if (attribute[0] == ALC_MAX_AUXILIARY_SENDS) continue;
+        list.insert(list.end(), {attribute[0], attribute[1]});
+    }
+    list.insert(list.end(), {ALC_MAX_AUXILIARY_SENDS, 0, 0});
+    return list;
+}
 }
 
 CoreAudio::CoreAudio(ALCdevice* device, const int* attributes)
@@ -78,7 +96,7 @@ CoreAudio::CoreAudio(ALCdevice* device, const int* attributes)
     Core::Log->Header("Audio Interface");
 
     m_device = device ? device : alcOpenDevice(nullptr);
-    if (m_device) m_context = alcCreateContext(m_device, attributes);
+    if (m_device) m_context = alcCreateContext(m_device, ContextAttributes(attributes).data());
     if (!m_context || !alcMakeContextCurrent(m_context))
     {
         Core::Log->Error("OpenAL context could not be created (ALC Error Code: 0x%04X)", static_cast<unsigned>(alcGetError(m_device)));

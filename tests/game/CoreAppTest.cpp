@@ -21,8 +21,11 @@
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreConfig.h"
+#include "engine/foundation/coreResourceManager.h"
 #include "engine/graphics/CoreGraphics.h"
+#include "engine/graphics/coreProgram.h"
 #include "game/Globals.h"
+#include "game/InitResources.h"
 #include "game/cBackground.h"
 #include "game/cGame.h"
 #include "game/cMenu.h"
@@ -288,6 +291,99 @@ TEST(CoreAppTest, ModesFloorClientAndMusicAroundGames)
     script.Do("the game goes on behind the results", []
               { EXPECT_FALSE(Core::System->IsFrameIdle()); });
     ExpectNextTrackGain(script, "on the results page", 0.5f);
+
+    const int exitCode = app.Run([&script]
+                                 { return script.Next(); },
+                                 [](const sSoundPlay&) {});
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(script.Finished()) << script.GetFailure();
+}
+
+namespace
+{
+// Whether every registered program is linked and usable now.
+bool AllProgramsLinked()
+{
+    for (const cProgramEntry& entry : RESOURCE_PROGRAMS)
+    {
+        const coreResourceHandle* handle = Core::ResourceManager->Load<coreProgram>(entry.name, true, nullptr);
+        if (handle->status.load() != CORE_OK) return false;
+        if (static_cast<const coreProgram*>(handle->resource.get())->GetStatus() != CORE_PROGRAM_USABLE) return false;
+    }
+    return true;
+}
+
+// A button of the menu clicked as a player clicks it: pointed at, pressed, released a frame
+// later (the menu exists only once the run has started).
+void ClickButton(cScript& script, const std::string& what, coreButton cMenu::*button)
+{
+    script.Do("point at " + what, [button]
+              { Push(MouseMotionAt((*g_pMenu).*button)); });
+    script.Wait(1);
+    script.Do("press " + what, []
+              { Push(MouseButtonEvent(true)); });
+    script.Wait(1);
+    script.Do("release " + what, []
+              { Push(MouseButtonEvent(false)); });
+}
+
+// A normal game lost, and RETURN on its results page (and OK, should it ask) back to the title.
+void LoseGame(cScript& script)
+{
+    script.Do("the rock out", []
+              { g_pGame->GetRock().SetPosition(coreVector3(0.0f, 0.0f, -200.0f)); });
+    script.Add(
+        "the results page", []
+        { return g_pMenu->GetCurSurface() == MENU_RESULTS && !g_pMenu->GetTransition().IsRunning(); },
+        300);
+    ClickButton(script, "RETURN", &cMenu::m_return);
+    script.Wait(30);
+    script.Add("OK if asked", []
+               {
+        if (g_pGame) Push(MouseMotionAt(g_pMenu->m_questionOk));
+        return true; });
+    script.Add("", []
+               {
+        if (g_pGame) Push(MouseButtonEvent(true));
+        return true; });
+    script.Wait(1);
+    script.Do("", []
+              { Push(MouseButtonEvent(false)); });
+    script.Add(
+        "the game ends", []
+        { return g_pGame == nullptr; },
+        300);
+}
+}
+
+// A game's end lets go of no program: the next game starts without linking one again (each link
+// again left memory behind in the driver, so a session grew with every game).
+TEST(CoreAppTest, ProgramsStayLinkedFromGameToGame)
+{
+    cAppRun app(3u, {"tone_440.ogg", "sequence.ogg", "tone_660.ogg"});
+    cScript script;
+    script.Wait(2);
+    script.Do("skip the intro", []
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, true)); });
+    script.Wait(1);
+    script.Do("", []
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, false)); });
+
+    StartGame(script, false, {}, false);
+    script.WaitReal("every program linked in the first game", AllProgramsLinked);
+    LoseGame(script);
+    auto links = std::make_shared<unsigned>(0u);
+    script.Add("the title after the game", OnTitle);
+    script.Do("still linked on the title", [links]
+              {
+        EXPECT_TRUE(AllProgramsLinked());
+        *links = coreProgram::GetLinks(); });
+
+    StartGame(script, false, {}, false);
+    script.WaitReal("every program usable in the second game", AllProgramsLinked);
+    script.Do("no link in the second game", [links]
+              { EXPECT_EQ(coreProgram::GetLinks(), *links); });
+    LoseGame(script);
 
     const int exitCode = app.Run([&script]
                                  { return script.Next(); },

@@ -298,6 +298,23 @@ TEST_F(gjNetworkTest, UpdateReportsWhetherAnythingWasPending)
     EXPECT_EQ(m_network->Update(), 0);
 }
 
+// libcurl's set-up waits for the first queued request, so a client that sends nothing never
+// starts the TLS library; a blocking request and updates with nothing pending make no handle.
+TEST_F(gjNetworkTest, TransferHandleIsMadeWithTheFirstQueuedRequest)
+{
+    EXPECT_FALSE(m_network->HasTransferHandle());
+    std::string reply;
+    ASSERT_EQ(SendBlocking("/users/?game_id=1", &reply), GJ_OK);
+    EXPECT_EQ(m_network->Update(), 0);
+    m_network->WaitFor(1);
+    EXPECT_FALSE(m_network->HasTransferHandle());
+
+    ASSERT_EQ(Send("/users/?game_id=1"), GJ_OK);
+    EXPECT_TRUE(m_network->HasTransferHandle());
+    EXPECT_TRUE(PumpUntilOutputs(1u));
+    EXPECT_EQ(m_output.m_results.size(), 1u);
+}
+
 namespace
 {
 // An output that sends further requests from inside the update that finished its own.

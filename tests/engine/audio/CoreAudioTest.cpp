@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/efx.h>
 
 #include "engine/audio/CoreAudio.h"
 #include "engine/foundation/Core.h"
@@ -77,6 +79,35 @@ TEST(CoreAudio, StartUpLogsTheDevice)
     ASSERT_GT(extensions.size(), CORE_PRINT_RING_SIZE);
     EXPECT_NE(lines.find("<li>" + extensions + "</li>\n</ul>"), std::string::npos) << lines;
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+// The engine plays through no effects, so its context asks for no auxiliary sends (OpenAL Soft
+// gives two by default, and keeps their state in every voice); a device handed over keeps the
+// rest of its attributes (the loopback's mixing rate).
+TEST(CoreAudio, ContextHasNoAuxiliarySends)
+{
+    const struct
+    {
+        const char* name;
+        coreTestAudio::Options options;
+        ALCint frequency;
+    } cases[] = {{"default device", coreAudioConfig(""), 0}, {"loopback device", coreLoopbackConfig(), 44100}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        coreTestAudio audio(row.options);
+        ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+        ALCint sends = -1;
+        alcGetIntegerv(device, ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+        EXPECT_EQ(sends, 0);
+        if (row.frequency)
+        {
+            ALCint frequency = 0;
+            alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
+            EXPECT_EQ(frequency, row.frequency);
+        }
+        EXPECT_EQ(alcGetError(device), ALC_NO_ERROR);
+    }
 }
 
 TEST(CoreAudio, SourcesAreHandedOutInRotationAndWrap)
