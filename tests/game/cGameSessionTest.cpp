@@ -196,11 +196,13 @@ TEST_F(cGameSessionTest, PickupsScoreByTheComboAndTheColaStartsARampage)
     EXPECT_EQ(game.GetDrinks(), 20u);
     EXPECT_EQ(game.GetDrinksSinceBlue(), 19u);
 
-    // The combo breaks after a second without a drink; the multiplier falls back.
+    // The combo breaks after a second without a drink; the multiplier falls back, and the bar
+    // follows the timer below 0.
     Move(70);
     EXPECT_EQ(game.GetCombo(), 0u);
     EXPECT_EQ(game.GetMaxCombo(), 20u);
-    EXPECT_GE(game.GetHud().GetBar().GetSize().x, 0.0f);
+    ASSERT_LT(game.GetComboTimer(), 0.0f);
+    EXPECT_NEAR(game.GetHud().GetBar().GetSize().x, 0.5f * 1.4286f * game.GetComboTimer(), 1e-5f);
 
     // The rampage ends after 5 s with the dust burst.
     Move(240);
