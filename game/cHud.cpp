@@ -98,12 +98,12 @@ void cHud::Update(float score, float time, float multiplier, float barFraction)
         m_comboValue.SetText("");
     }
 
-    // A combo break leaves a negative combo timer behind: the bar never gets a negative width.
-    const float fraction = std::max(0.0f, barFraction);
-    const coreVector3 color = BarColor(fraction);
+    // After a combo break the game's timer goes on below 0, and so does the fraction: the bar's
+    // width turns negative, which mirrors its quad, and a mirrored quad is culled, so nothing shows.
+    const coreVector3 color = BarColor(barFraction);
     m_comboValue.SetColor3(color);
     m_bar.SetColor3(color);
-    m_bar.SetSize(coreVector2(0.5f * fraction, 0.01f));
+    m_bar.SetSize(coreVector2(0.5f * barFraction, 0.01f));
 }
 
 void cHud::Move()

@@ -1,14 +1,16 @@
 // The dance floor's drawing read back from the window: tiles seen straight from above, one at a
 // time, with the depth test on and back faces culled as the game draws. A floor tile is drawn
-// (its depth is written) in a colour, a hole tile is drawn black, and beyond the 24 drawn rows
-// nothing of the floor is drawn. Also run on a GL 2.1 context.
+// (its depth is written) in its palette colour, a hole tile is drawn black, and beyond the 24
+// drawn rows nothing of the floor is drawn. Also run on a GL 2.1 context.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
+#include "engine/foundation/coreRand.h"
 #include "engine/graphics/CoreGraphics.h"
 #include "engine/graphics/coreGL.h"
 #include "game/Globals.h"
@@ -17,6 +19,9 @@
 
 namespace
 {
+// The floor's base palette.
+const coreVector3 PALETTE[6] = {{1.0f, 0.824f, 0.392f}, {1.0f, 0.443f, 0.227f}, {1.0f, 0.275f, 0.275f}, {0.71f, 0.333f, 1.0f}, {0.102f, 0.702f, 1.0f}, {0.118f, 0.745f, 0.353f}};
+
 class cFloorDrawTest : public cGameWorldTest
 {
 protected:
@@ -62,14 +67,23 @@ protected:
 };
 }
 
+// The table of seed 3 begins 7196, 9294, 9091, 7031, 23577, 17702, 23503, 27217, 12168, one value
+// for each tile's palette entry and one for its brightness; the first row needs no second pick, so
+// its tiles take the entries p := (p + v mod 5 + 1) mod 6 from p = 0: 2, 4, 1, 5 and 3 for cells 0
+// to 4. Texture and light scale a tile's colour as a whole, so the drawn colour, scaled to its
+// brightest channel, is the palette entry's.
 TEST_F(cFloorDrawTest, TilesHolesAndTheTwentyFourRows)
 {
     ASSERT_TRUE(g_pBackground->GetProgram().IsUsable());
+    coreRand table(2048u, 3u);
+    for (int value : {7196, 9294, 9091, 7031, 23577, 17702, 23503, 27217, 12168}) ASSERT_EQ(table.Raw(), value);
+
     const struct
     {
         const char* what;
         int row, cell;
         bool drawn, hole;
+        int entry = -1; // the palette entry drawn, where it is worked out
     } places[] = {
         {"a floor tile", 3, 3, true, false},
         {"the row before the holes", HOLE_ROW - 1, 3, true, false},
@@ -77,7 +91,8 @@ TEST_F(cFloorDrawTest, TilesHolesAndTheTwentyFourRows)
         {"another hole of the row", HOLE_ROW, 5, true, true},
         {"the row after the holes", HOLE_ROW + 1, 3, true, false},
         {"the floor beside the holes", HOLE_ROW, 0, true, false},
-        {"the first drawn row", 0, 4, true, false},
+        {"the first drawn row", 0, 4, true, false, 3},
+        {"the first tile", 0, 0, true, false, 2},
         {"the last drawn row", 23, 4, true, false},
         {"the row beyond", 24, 4, false, false},
         {"farther on", 30, 4, false, false},
@@ -94,6 +109,15 @@ TEST_F(cFloorDrawTest, TilesHolesAndTheTwentyFourRows)
         else if (place.drawn)
         {
             EXPECT_GT(Brightest(seen.color), 40) << seen.color.r << " " << seen.color.g << " " << seen.color.b;
+            if (place.entry >= 0)
+            {
+                const coreVector3& expected = PALETTE[place.entry];
+                const float top = static_cast<float>(Brightest(seen.color));
+                const float most = std::max({expected.x, expected.y, expected.z});
+                EXPECT_NEAR(static_cast<float>(seen.color.r) / top, expected.x / most, 0.05f);
+                EXPECT_NEAR(static_cast<float>(seen.color.g) / top, expected.y / most, 0.05f);
+                EXPECT_NEAR(static_cast<float>(seen.color.b) / top, expected.z / most, 0.05f);
+            }
         }
         else
         {

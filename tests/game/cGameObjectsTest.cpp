@@ -249,16 +249,21 @@ TEST_F(cGameObjectsTest, TrapsSparkWithinTheirRangeAndInertOnesOnlyPulse)
     EXPECT_NEAR(spark.state.position.x, w * dx / norm, 1e-3f);
     EXPECT_NEAR(spark.state.position.y, w * dy / norm, 1e-3f);
 
-    // A long frame makes one spark and keeps the counter's fraction.
-    Settle(0.25f);
+    // A frame of 0.22 s (longer than 0.1 s, shorter than the 0.25 s of a skipped frame) fills the
+    // counter past 2, yet makes one spark; the counter keeps only its fraction.
+    const float longFrame = Settle(0.22f);
+    ASSERT_GT(longFrame, 0.2f);
+    const float filled = trap.GetEffect().GetCounter() + 10.0f * longFrame;
     const std::size_t before = sparks();
     trap.Move();
-    EXPECT_LE(sparks(), before + 1u);
-    EXPECT_LT(trap.GetEffect().GetCounter(), 1.0f);
+    EXPECT_EQ(sparks(), before + 1u);
+    EXPECT_NEAR(trap.GetEffect().GetCounter(), filled - std::floor(filled), 1e-5f);
 
+    // The live trap's sparks go, so that any spark counted from here on is the inert trap's.
     cTrap inert;
     inert.SetInert(true);
     Settle(0.05f);
+    g_pParticleSystem->ClearAll();
     const struct
     {
         float y, fade;
@@ -266,7 +271,6 @@ TEST_F(cGameObjectsTest, TrapsSparkWithinTheirRangeAndInertOnesOnlyPulse)
     for (const auto& entry : cases)
     {
         SCOPED_TRACE(entry.y);
-        const std::size_t count = sparks();
         inert.SetPosition(coreVector3(0.0f, entry.y, -14.9f));
         Step([&]
              { inert.Move(); });
@@ -274,7 +278,7 @@ TEST_F(cGameObjectsTest, TrapsSparkWithinTheirRangeAndInertOnesOnlyPulse)
         const float f = scaled - std::floor(scaled);
         ExpectVector(inert.GetSize(), coreVector3(19.656f * f, 21.6f * f, 10.0f));
         EXPECT_NEAR(inert.GetAlpha(), (1.0f - f) * entry.fade, 1e-5f);
-        EXPECT_LE(sparks(), count) << "an inert trap sends no sparks";
+        EXPECT_EQ(sparks(), 0u) << "an inert trap sends no sparks";
     }
 
     for (cTrap* block : {&trap, &inert})

@@ -86,22 +86,24 @@ TEST_F(cGameSessionTest, StartsAtSpeedOneAndAHalfWithTheFirstRowAllHoles)
     EXPECT_EQ(game.GetRowsSinceCola(), 1);
 }
 
+// Rows 2 to 6 passed in one frame, each built as in a frame of its own: pattern 12 first puts one
+// drink on each, and each stands on the middle of its floor row r + 24, (r + 22.5) x 24 from the
+// floor's position, which stands at the scroll 6.5: rows 2 to 6 at 432 to 528, 24 apart.
 TEST_F(cGameSessionTest, EveryRowPassedInOneFrameIsBuiltInOrder)
 {
     cGame& game = Start();
+    std::vector<std::uint8_t> order = {12u};
+    for (std::uint8_t pattern = 0u; pattern < GAME_PATTERNS; ++pattern)
+        if (pattern != 12u) order.push_back(pattern);
+    game.SetPatternOrder(order);
     g_pBackground->SetScroll(0.5f);
     SkipRows(1);
     EXPECT_EQ(game.GetRowsSinceCola(), 1);
     SkipRows(5); // five rows in one frame
     EXPECT_EQ(game.GetRowsSinceCola(), 6);
     EXPECT_EQ(game.GetLastRow(), 6);
-    // Each got its own distance: the drinks of the five rows stand 24 apart or more.
-    float previous = -1000.0f;
-    for (const auto& drink : game.GetDrinkQueue())
-    {
-        EXPECT_GE(drink->GetPosition().y, previous - 1e-3f);
-        previous = drink->GetPosition().y;
-    }
+    ASSERT_EQ(game.GetDrinkQueue().size(), 5u);
+    for (int row = 2; row <= 6; ++row) EXPECT_NEAR(game.GetDrinkQueue()[row - 2]->GetPosition().y, (static_cast<float>(row) + 22.5f - 6.5f) * 24.0f, 1e-3f) << row;
 }
 
 TEST_F(cGameSessionTest, PlatesCoverHolesNextToFloorEarlyInTheGame)
@@ -196,11 +198,13 @@ TEST_F(cGameSessionTest, PickupsScoreByTheComboAndTheColaStartsARampage)
     EXPECT_EQ(game.GetDrinks(), 20u);
     EXPECT_EQ(game.GetDrinksSinceBlue(), 19u);
 
-    // The combo breaks after a second without a drink; the multiplier falls back.
+    // The combo breaks after a second without a drink; the multiplier falls back, and the bar
+    // follows the timer below 0.
     Move(70);
     EXPECT_EQ(game.GetCombo(), 0u);
     EXPECT_EQ(game.GetMaxCombo(), 20u);
-    EXPECT_GE(game.GetHud().GetBar().GetSize().x, 0.0f);
+    ASSERT_LT(game.GetComboTimer(), 0.0f);
+    EXPECT_NEAR(game.GetHud().GetBar().GetSize().x, 0.5f * 1.4286f * game.GetComboTimer(), 1e-5f);
 
     // The rampage ends after 5 s with the dust burst.
     Move(240);
@@ -599,7 +603,7 @@ TEST_F(cGameSessionTest, PlatesAfterNineSecondsCoverThreeHolesInTen)
 
 // What the game feeds the HUD: the multiplier (half a point per drink in a row, 10 above a combo
 // of 17), the bar (the combo window left, x 1.4286 below 0.7 s, else full), and the popups of a
-// pickup: its gain, "+MAXIMUM" at the 18th drink in a row. A mojito is worth 10: the 18th earns
+// pickup: its gain, "+MAXIMUM" at the 18th drink in a row; and "-COMBO" when the combo breaks. A mojito is worth 10: the 18th earns
 // 9.5 times that, the 19th and 20th 10 times.
 TEST_F(cGameStillTest, TheHudShowsTheMultiplierTheBarAndTheMaximum)
 {
@@ -644,8 +648,18 @@ TEST_F(cGameStillTest, TheHudShowsTheMultiplierTheBarAndTheMaximum)
         const float left = game.GetComboTimer();
         EXPECT_NEAR(game.GetHud().GetBar().GetSize().x, 0.5f * (left < 0.7f ? left * 1.4286f : 1.00002f), 1e-5f) << left;
     }
-    while (game.GetCombo() != 0u) Move();
+    g_pPopupText->Clear();
+    while (game.GetCombo() != 0u)
+    {
+        game.Move();
+        coreRunFrame(1.0f / 60.0f);
+    }
     EXPECT_EQ(game.GetHud().GetComboValue().GetText(), "") << "a multiplier of 1 shows nothing";
+    // The break shouts "-COMBO" in red.
+    const auto& queue = g_pPopupText->GetQueue();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].text, "-COMBO");
+    EXPECT_EQ(queue[0].color, coreVector4(1.0f, 0.275f, 0.275f, 1.0f));
 }
 
 // Until 100 s of play the points of a sunrise, mojito or blue drink rise in its colour, fading

@@ -148,9 +148,30 @@ protected:
 };
 }
 
-// Each condition in a game of its own; trophy 4 (8326, a submitted score) is the menu's.
+// Each condition in a game of its own; trophy 4 (8326, a submitted score) is the menu's. Three
+// colas and a hundred drinks without a blue one win nothing in special mode; a fall counts as
+// early only before 10 s (a frame of 1/8 s from 9.875 s reaches 10 s exactly).
 TEST_F(cGameTrophyTest, EachTrophyIsAwardedUnderItsServiceId)
 {
+    const auto threeColas = [this]
+    {
+        for (int i = 0; i < 2; ++i) Take(std::make_unique<cCoola>());
+        ASSERT_FALSE(g_pGame->IsTrophySent(6)) << "two are not enough";
+        Take(std::make_unique<cCoola>());
+    };
+    const auto hundredWithoutBlue = [this]
+    {
+        Take(std::make_unique<cBlue>());
+        for (int i = 0; i < 99; ++i)
+        {
+            if (i % 2)
+                Take(std::make_unique<cSunrise>());
+            else
+                Take(std::make_unique<cMojito>());
+        }
+        ASSERT_FALSE(g_pGame->IsTrophySent(7)) << "99 are not enough";
+        Take(std::make_unique<cMojito>());
+    };
     const struct
     {
         const char* what;
@@ -188,27 +209,10 @@ TEST_F(cGameTrophyTest, EachTrophyIsAwardedUnderItsServiceId)
              Fall();
          },
          {3}},
-        {"three colas", false, [this]
-         {
-             for (int i = 0; i < 2; ++i) Take(std::make_unique<cCoola>());
-             ASSERT_FALSE(g_pGame->IsTrophySent(6)) << "two are not enough";
-             Take(std::make_unique<cCoola>());
-         },
-         {6}},
-        {"a hundred drinks without a blue one", false, [this]
-         {
-             Take(std::make_unique<cBlue>());
-             for (int i = 0; i < 99; ++i)
-             {
-                 if (i % 2)
-                     Take(std::make_unique<cSunrise>());
-                 else
-                     Take(std::make_unique<cMojito>());
-             }
-             ASSERT_FALSE(g_pGame->IsTrophySent(7)) << "99 are not enough";
-             Take(std::make_unique<cMojito>());
-         },
-         {7}},
+        {"three colas", false, threeColas, {6}},
+        {"three colas in special mode", true, threeColas, {}},
+        {"a hundred drinks without a blue one", false, hundredWithoutBlue, {7}},
+        {"a hundred drinks without a blue one in special mode", true, hundredWithoutBlue, {}},
         {"30 s below 1000 points", false, [this]
          {
              g_pGame->SetTime(29.9f);
@@ -246,6 +250,15 @@ TEST_F(cGameTrophyTest, EachTrophyIsAwardedUnderItsServiceId)
              Play();
          },
          {14}},
+        // Last: it leaves frames of about 1/8 s behind, too long for the cases that need short ones.
+        {"a fall at 10 s", false, [this]
+         {
+             ExactFrameTime(0.125f);
+             g_pGame->SetTime(9.875f);
+             Fall();
+             ASSERT_EQ(g_pGame->GetTime(), 10.0f);
+         },
+         {}},
     };
     for (const auto& entry : cases)
     {
@@ -306,6 +319,12 @@ TEST_F(cGameTrophyTest, TwentySecondsAtTheMaximumCombo)
     for (int i = 0; i < 17; ++i) step(true);
     while (game.GetCombo() != 0u) step(false);
     EXPECT_EQ(game.GetTimeAtMax(), 0.0f);
+
+    // 18 drinks, then a break: the time counted at the maximum goes with the combo.
+    for (int i = 0; i < 18; ++i) step(true);
+    ASSERT_GT(game.GetTimeAtMax(), 0.0f);
+    while (game.GetCombo() != 0u) step(false);
+    EXPECT_EQ(game.GetTimeAtMax(), 0.0f) << "a break starts it anew";
 
     // 18 drinks in a row, then one every fifth frame (0.625 s) so that the combo holds.
     for (int i = 0; i < 18; ++i) step(true);

@@ -131,8 +131,9 @@ TEST_F(cGeneratorTest, EveryPatternRowByRowFromTheRandomTable)
              "....###. M4 M3 S5", // 12
          }},
         // 2: row 1 draws v = 28170 mod 3 = 0, so A stays 0: both mirrored paths (p and 5 - p) from
-        // row 3 on, joining on lanes 2 and 3; row 9 draws v = 17642 mod 3 = 2: A = 2, only path p.
-        {{2u}, 8u, 0, {28170, 311, 31103, 25835, 10443, 497, 8867, 11471, 14195, 4670, 28453, 14413, 1579, 1466, 23553, 26881, 9847, 17642, 6269, 13996, 24666, 10702, 16487, 4209},
+        // row 3 on, joining on lanes 2 and 3; row 9 draws v = 17642 mod 3 = 2: A = 2, only path p;
+        // row 17 draws v = 2974 mod 3 = 1, neither it nor A 0, so A stays 2.
+        {{2u}, 8u, 0, {28170, 311, 31103, 25835, 10443, 497, 8867, 11471, 14195, 4670, 28453, 14413, 1579, 1466, 23553, 26881, 9847, 17642, 6269, 13996, 24666, 10702, 16487, 4209, 24257, 2741, 2974, 24133, 31519},
          {
              "...##... S2 M3", // 1
              "...##... M2 S3", // 2
@@ -148,6 +149,10 @@ TEST_F(cGeneratorTest, EveryPatternRowByRowFromTheRandomTable)
              "..##.... B1",    // 12
              ".##..... M0",    // 13
              ".##..... M0",    // 14
+             "..##.... S1",    // 15
+             "..##.... S1",    // 16
+             "...##... B2",    // 17
+             "...##... S2",    // 18
          }},
         // 3: A = (29216 mod 2) x 5 = 0: n runs from 2, o = 0, 1, 2, 1, 0 (turning back on the left
         // edge), n = 7 and 8 wrap to lanes 4-5 and 3-4; rows 5 and 10 draw A again (even: 0).
@@ -172,8 +177,9 @@ TEST_F(cGeneratorTest, EveryPatternRowByRowFromTheRandomTable)
          }},
         // 4: A = 3 + (18467 mod 2) x 3 = 6, C = 1 at row 1: single lanes 0, 2, 4 with the drink on
         // 2; at row 7 m = 1, C = clamp(1 - 1 + 26962 mod 3, 0, 2) = 1: lanes 1, 3, 5, drink on 3;
-        // at row 13 m = 0, C = 1 - 1 + 491 mod 3 = 2: drink on 4.
-        {{4u}, 1u, 0, {18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464, 5705, 28145, 23281, 16827, 9961, 491, 2995, 11942},
+        // at row 13 m = 0, C = 1 - 1 + 491 mod 3 = 2: drink on 4; at row 19 m = 1 and
+        // C = 2 - 1 + 3902 mod 3 = 3 is clamped to 2: drink on 5.
+        {{4u}, 1u, 0, {18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464, 5705, 28145, 23281, 16827, 9961, 491, 2995, 11942, 4827, 5436, 32391, 14604, 3902, 153},
          {
              ".#.#.#.. M2", // 1
              ".#.#.#.. S2", // 2
@@ -189,6 +195,11 @@ TEST_F(cGeneratorTest, EveryPatternRowByRowFromTheRandomTable)
              "..#.#.#. M3", // 12
              ".#.#.#.. S4", // 13
              ".#.#.#.. M4", // 14
+             ".#.#.#.. M4", // 15
+             ".#.#.#.. S4", // 16
+             ".#.#.#.. M4", // 17
+             ".#.#.#.. M4", // 18
+             "..#.#.#. B5", // 19
          }},
         // 5 starts with row 0: drinks, then traps on lanes 2 and 3; islands on lanes 0-2 and 3-5 with
         // three drinks, then the trap on lane 1 or 4; rows 25 and 26 are the middle again.
@@ -520,6 +531,15 @@ TEST_F(cGeneratorTest, EveryPatternRowByRowFromTheRandomTable)
              "..####.. S4", // 9
              "..####.. M3", // 10
              "....#... S3", // 11
+         }},
+        // 16 ends with A still on 2 past row 57: row 58 (n = 1) no longer moves it, so its drink
+        // stands on lane 3 as row 57's does; then the empty row 59, and pattern 0 joins at its row 1.
+        {{16u, 0u}, 1u, 56, {9741, 27529},
+         {
+             "..####.. M3", // 57
+             "..####.. M3", // 58
+             "........",    // 59
+             "...#....",    // 1
          }},
         // 17: A = 1 + 18467 mod 2 = 2: drinks on lane 3 of the platform; row 7 is the full row with
         // drinks on 2 and 3 and moves A = (2 + 1 + 26962 mod 3) mod 4 = 0; row 16 moves it to 3.

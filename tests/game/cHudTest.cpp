@@ -65,8 +65,8 @@ TEST_F(cHudTest, BarColourAndWidth)
         {0.25f, coreVector3(1.0f, 0.5495f, 0.3335f), 0.125f},
         {0.5f, coreVector3(1.0f, 0.824f, 0.392f), 0.25f},
         {1.0f, coreVector3(0.118f, 0.745f, 0.353f), 0.5f},
-        // A broken combo leaves a negative timer: no negative width.
-        {-0.3f, coreVector3(1.0f, 0.275f, 0.275f), 0.0f},
+        // A broken combo leaves a negative timer: the arithmetic goes on below 0 (h = -0.6).
+        {-0.3f, coreVector3(1.0f, -0.0544f, 0.2048f), -0.15f},
     };
     cHud hud;
     for (const Case& entry : cases)
@@ -76,7 +76,6 @@ TEST_F(cHudTest, BarColourAndWidth)
         ExpectColor(hud.GetBar().GetColor3(), entry.color);
         ExpectColor(hud.GetComboValue().GetColor3(), entry.color);
         EXPECT_NEAR(hud.GetBar().GetSize().x, entry.width, 1e-6f);
-        EXPECT_GE(hud.GetBar().GetSize().x, 0.0f);
         EXPECT_EQ(hud.GetBar().GetSize().y, 0.01f);
     }
 }
