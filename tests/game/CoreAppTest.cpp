@@ -139,6 +139,17 @@ bool OnTitle()
     return g_pMenu->GetCurSurface() == MENU_TITLE && !g_pMenu->GetTransition().IsRunning();
 }
 
+// Escape pressed and let go over the intro's first frames.
+void SkipIntro(cScript& script)
+{
+    script.Wait(2);
+    script.Do("skip the intro", []
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, true)); });
+    script.Wait(1);
+    script.Do("", []
+              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, false)); });
+}
+
 // Starts a game from the title with START, with C held or fingers down (or neither) since two
 // frames before the click.
 void StartGame(cScript& script, bool keyC, const std::vector<SDL_Event>& fingers, bool special)
@@ -227,12 +238,7 @@ TEST(CoreAppTest, ModesFloorClientAndMusicAroundGames)
     // Short tracks, so that they change within the run.
     cAppRun app(3u, {"tone_440.ogg", "sequence.ogg", "tone_660.ogg"});
     cScript script;
-    script.Wait(2);
-    script.Do("skip the intro", []
-              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, true)); });
-    script.Wait(1);
-    script.Do("", []
-              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, false)); });
+    SkipIntro(script);
 
     // C held: special; the first game's end turns the floor to the hue-shifted palette.
     StartGame(script, true, {}, true);
@@ -362,12 +368,7 @@ TEST(CoreAppTest, ProgramsStayLinkedFromGameToGame)
 {
     cAppRun app(3u, {"tone_440.ogg", "sequence.ogg", "tone_660.ogg"});
     cScript script;
-    script.Wait(2);
-    script.Do("skip the intro", []
-              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, true)); });
-    script.Wait(1);
-    script.Do("", []
-              { Push(KeyEvent(SDL_SCANCODE_ESCAPE, false)); });
+    SkipIntro(script);
 
     StartGame(script, false, {}, false);
     script.WaitReal("every program linked in the first game", AllProgramsLinked);
