@@ -18,6 +18,7 @@
 #   --runs N            N runs of the chosen program (default 1)
 #   --label TEXT        a name for the settings in the result lines
 #   --keep DIR          keep the frame files, screens and logs of every run in DIR
+#   --debug-mode        the game with [System] DebugMode = true (a GL debug context, full log)
 # The environment goes through, e.g. GALLIUM_NOOP=1 for the game's own CPU work without any
 # drawing. The frames are timed from outside by a preloaded library (bench/scripts/frame_clock.c,
 # built here with cc) that wraps SDL_GL_SwapWindow, so both programs are timed the same way.
@@ -35,6 +36,7 @@ compare=0
 runs=1
 label=""
 keep=""
+debug_mode=""
 
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -49,7 +51,8 @@ while [ $# -gt 0 ]; do
         --runs) runs="$2"; shift 2 ;;
         --label) label="$2"; shift 2 ;;
         --keep) keep="$2"; shift 2 ;;
-        -h | --help) sed -n '2,23p' "$0"; exit 0 ;;
+        --debug-mode) debug_mode=1; shift ;;
+        -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
         *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -176,45 +179,47 @@ play_seen() {
     done
 }
 
-# Mesa's no-op driver draws nothing, so there is no screen to read: the same clicks on a fixed
-# schedule. A game ends with RETURN on the results page, and the game logs "Background loaded"
-# as it builds the next floor; play is counted from START to the click before that line.
+# Mesa's no-op driver draws nothing, so there is no screen to read: the game hides the mouse
+# cursor for exactly the time of play, and the frame clock writes each change to the cursor
+# file. START until the cursor hides; play is counted from a second after that (the page's
+# fade) to the moment it shows again (the results page) or the minute is over; RETURN, which
+# only the results page has, and START again.
+cursor_hidden() { [ "$(tail -n 1 "$run/cursor" 2>/dev/null | cut -d' ' -f1)" = 0 ]; }
+cursor_time() { tail -n 1 "$run/cursor" | awk '{ printf "%.9f", $2 / 1e9 }'; }
 play_blind() {
     local skip_x="$1" skip_y="$2" upper_x="$3" upper_y="$4" lower_x="$5" lower_y="$6"
-    local log="$run/folder/logfile.html" floors side=Left start played=0 segment
+    local side=Left played=0 segment tries
     click "$skip_x" "$skip_y"; sleep 4
     measure_idle
     while calc "$played < $seconds"; do
-        floors=$(grep -c "Background loaded" "$log" || true)
-        click "$upper_x" "$upper_y"; sleep 1
-        segment=$(now)
+        tries=0
+        until cursor_hidden; do
+            [ "$tries" -lt 20 ] || { echo "play did not start" >&2; return 1; }
+            # A START before the title page showed, or a results page still open: RETURN lies
+            # where no title button does, then START again.
+            [ "$tries" -gt 0 ] && { click "$lower_x" "$lower_y"; sleep 1; }
+            click "$upper_x" "$upper_y"; sleep 0.5
+            tries=$((tries + 1))
+            alive || return 1
+        done
+        segment=$(awk "BEGIN { printf \"%.9f\", $(cursor_time) + 1 }")
+        sleep 1
         echo "$segment play_start" >>"$run/marks"
-        start=$SECONDS
-        # Steering until the minute is over; every 8 s RETURN, which only the results page has,
-        # and START again.
-        while calc "$played + $(now) - $segment < $seconds"; do
+        # Steering until the minute is over or the rock falls out.
+        while cursor_hidden && calc "$played + $(now) - $segment < $seconds"; do
             xdotool keydown "$side"; sleep 1.5; xdotool keyup "$side"
             if [ "$side" = Left ]; then side=Right; else side=Left; fi
             sample_rss
-            if [ $((SECONDS - start)) -ge 8 ]; then
-                start=$SECONDS
-                local before
-                before=$(now)
-                click "$lower_x" "$lower_y"; sleep 0.5
-                if [ "$(grep -c "Background loaded" "$log" || true)" -gt "$floors" ]; then
-                    echo "$before play_end" >>"$run/marks"
-                    played=$(awk "BEGIN { print $played + $before - $segment }")
-                    sleep 2
-                    continue 2
-                fi
-                # A START that came before the title page showed: once more (in play no
-                # button lies there).
-                click "$upper_x" "$upper_y"
-            fi
             alive || return 1
         done
-        echo "$(now) play_end" >>"$run/marks"
-        break
+        if cursor_hidden; then
+            echo "$(now) play_end" >>"$run/marks"
+            break
+        fi
+        echo "$(cursor_time) play_end" >>"$run/marks"
+        played=$(awk "BEGIN { print $played + $(cursor_time) - $segment }")
+        sleep 2
+        click "$lower_x" "$lower_y"; sleep 2
     done
 }
 
@@ -228,15 +233,17 @@ run_game() {
         section="${setting%%/*}" key="${setting#*/}" value="${key#*=}" key="${key%%=*}"
         printf '[%s]\n%s = %s\n\n' "$section" "$key" "$value" >>"$folder/config.ini"
     done
-    # The game reads its log level from DebugMode; the start-up lines tell which renderer ran.
-    printf '[System]\nDebugMode = true\n\n' >>"$folder/config.ini"
+    # No DebugMode: it asks for a GL debug context with synchronous debug output and full
+    # logging, which the defaults do not have. The start-up lines, which tell the renderer, come
+    # before the log level drops.
+    if [ -n "$debug_mode" ]; then printf '[System]\nDebugMode = true\n\n' >>"$folder/config.ini"; fi
 
     local UPPER_X UPPER_Y LOWER_X LOWER_Y SKIP_X SKIP_Y
     UPPER_X=$(at "w - 0.09 * h") UPPER_Y=$(at "h / 2 + 0.092 * h")
     LOWER_X=$UPPER_X LOWER_Y=$(at "h / 2 + 0.222 * h")
     SKIP_X=$(at "w / 2") SKIP_Y=$(at "h * 0.91")
 
-    (cd "$folder/bin/linux" && FRAME_CLOCK_FILE="$run/frames" LD_PRELOAD="$work/frame_clock.so" ALSOFT_DRIVERS=null \
+    (cd "$folder/bin/linux" && FRAME_CLOCK_FILE="$run/frames" FRAME_CLOCK_CURSOR_FILE="$run/cursor" LD_PRELOAD="$work/frame_clock.so" ALSOFT_DRIVERS=null \
         exec taskset -c "$cores" ./vellunor >"$run/stdout.log" 2>&1) &
     pid=$!
     local start=$SECONDS
