@@ -21,6 +21,7 @@
 #include "game/cBackground.h"
 #include "game/cGame.h"
 #include "game/cGameFlow.h"
+#include "game/cHud.h"
 #include "game/cPopupText.h"
 #include "game/cTextList.h"
 #include "tests/support/coreRenderTestSupport.h"
@@ -93,6 +94,37 @@ void GameFrame(benchmark::State& state)
     StopApp(app);
 }
 BENCHMARK(GameFrame)->Unit(benchmark::kMicrosecond);
+
+// One frame of the play's HUD: Update, Move and Render with the score, the time and the combo
+// as a game at full speed changes them (the score's text about every third frame, the tenths every
+// sixth), so its labels' new texts are rendered and uploaded as often as in play.
+void HudFrame(benchmark::State& state)
+{
+    coreTestEngine engine{coreRenderOptions()};
+    CoreApp app;
+    StartApp(app);
+    {
+        cHud hud;
+        float score = 0.0f;
+        float time = 10.0f;
+        for (auto _ : state)
+        {
+            score += 0.34f;
+            time += 1.0f / 60.0f;
+            hud.Update(score, time, 1.5f + 0.5f * static_cast<float>(static_cast<int>(time) % 2), 0.5f);
+            hud.Move();
+            hud.Render();
+
+            state.PauseTiming();
+            Core::Graphics->UpdateScreen();
+            coreRunFrame(1.0f / 60.0f);
+            glFinish();
+            state.ResumeTiming();
+        }
+    }
+    StopApp(app);
+}
+BENCHMARK(HudFrame)->Unit(benchmark::kMicrosecond);
 
 // Fills the visible floor with the objects of the busiest rows: on each of the 24 rows three
 // drinks (every kind but the cola, so no rampage starts), a trap and two plates, and a ray on
