@@ -15,6 +15,7 @@
 #include "engine/foundation/coreResourceManager.h"
 #include "engine/graphics/CoreGraphics.h"
 #include "engine/graphics/coreGL.h"
+#include "engine/objects/coreInstanceQueue.h"
 #include "engine/objects/coreParticleEffect.h"
 #include "engine/objects/coreParticleSystem.h"
 #include "game/Globals.h"
@@ -150,8 +151,11 @@ void FillRows(cGame& game)
 // frames, before the first of them has left the floor.
 void GameSessionFrame(benchmark::State& state)
 {
-    // Argument 0: the game's moves alone, 1: with the draws (whose GL calls are the driver's).
+    // Argument 0: the game's moves alone, 1: with the draws (whose GL calls are the driver's),
+    // 2: the same draws one object at a time (the instance queues' grouping switched off), so
+    // 1 against 2 is what the queues save or cost.
     const bool draw = state.range(0) != 0;
+    coreInstanceQueue::SetInstancing(state.range(0) != 2);
     coreTestEngine engine{coreRenderOptions()};
     CoreApp app;
     StartApp(app);
@@ -197,7 +201,8 @@ void GameSessionFrame(benchmark::State& state)
     state.counters["particles"] = static_cast<double>(g_pParticleSystem->GetActive().size());
 
     g_pGame.reset();
+    coreInstanceQueue::SetInstancing(true);
     StopApp(app);
 }
-BENCHMARK(GameSessionFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GameSessionFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 }
