@@ -3,7 +3,8 @@
 # of its own, pinned to a set of cores: the title page's idle CPU, then a scripted minute of play
 # with real X input, with frames per second (from the median and the 95th percentile of the
 # frame intervals), the frames' own work (the interval less the time the frame loop slept to
-# hold its rate), the main thread's CPU per frame and the resident memory in play.
+# hold its rate), the main thread's and the whole process's CPU per frame and the resident
+# memory in play.
 #
 # Usage: bench/play_frame_rate.sh [options]
 #   --game DIR          built game folder (default: build/game of this checkout)
@@ -158,7 +159,7 @@ play_seen() {
         until wait_screen not_title_page 15; do alive || return 1; click "$UPPER_X" "$UPPER_Y"; done
         sleep 1
         segment=$(now)
-        echo "$segment play_start" >>"$run/marks"
+        echo "$segment play_start $(cpu_ticks)" >>"$run/marks"
         # Side to side across the lanes until the minute is over or the rock falls out.
         while :; do
             xdotool keydown "$side"; sleep 1.5; xdotool keyup "$side"
@@ -168,7 +169,7 @@ play_seen() {
             calc "$played + $(now) - $segment >= $seconds" && break
             results_page && break
         done
-        echo "$(now) play_end" >>"$run/marks"
+        echo "$(now) play_end $(cpu_ticks)" >>"$run/marks"
         played=$(awk "BEGIN { print $played + $(now) - $segment }")
         calc "$played < $seconds" || break
         # RETURN on the results page, then START again.
@@ -204,7 +205,7 @@ play_blind() {
         done
         segment=$(awk "BEGIN { printf \"%.9f\", $(cursor_time) + 1 }")
         sleep 1
-        echo "$segment play_start" >>"$run/marks"
+        echo "$segment play_start $(cpu_ticks)" >>"$run/marks"
         # Steering until the minute is over or the rock falls out.
         while cursor_hidden && calc "$played + $(now) - $segment < $seconds"; do
             xdotool keydown "$side"; sleep 1.5; xdotool keyup "$side"
@@ -213,10 +214,10 @@ play_blind() {
             alive || return 1
         done
         if cursor_hidden; then
-            echo "$(now) play_end" >>"$run/marks"
+            echo "$(now) play_end $(cpu_ticks)" >>"$run/marks"
             break
         fi
-        echo "$(cursor_time) play_end" >>"$run/marks"
+        echo "$(cursor_time) play_end $(cpu_ticks)" >>"$run/marks"
         played=$(awk "BEGIN { print $played + $(cursor_time) - $segment }")
         sleep 2
         click "$lower_x" "$lower_y"; sleep 2
@@ -281,7 +282,7 @@ run_neverball() {
     click "$(at "w / 2")" "$(at "h * 0.78")"; sleep 1
     local segment side=Left shots=0
     segment=$(now)
-    echo "$segment play_start" >>"$run/marks"
+    echo "$segment play_start $(cpu_ticks)" >>"$run/marks"
     # The arrow keys tilt the floor; a click every turn goes on after a fall or a time-out.
     while calc "$(now) - $segment < $seconds"; do
         alive || return 1
@@ -291,7 +292,7 @@ run_neverball() {
         [ "$shots" -eq 0 ] && { shot "$run/play.png"; shots=1; }
         xdotool click 1
     done
-    echo "$(now) play_end" >>"$run/marks"
+    echo "$(now) play_end $(cpu_ticks)" >>"$run/marks"
     echo "Neverball $(dpkg-query -W -f '${Version}' neverball 2>/dev/null || true)" >"$run/renderer"
 }
 
@@ -306,11 +307,14 @@ def read(path):
     except OSError: return []
 frames = [list(map(int, l.split())) for l in read("frames") if len(l.split()) == 4]
 marks = [l.split() for l in read("marks") if l.strip()]
-segments, start, idle = [], None, []
-for stamp, what in marks:
+segments, start, idle, ticks, started = [], None, [], 0, None
+for mark in marks:
+    stamp, what = mark[0], mark[1]
     if what in ("idle_start", "idle_end"): idle.append(float(stamp))
-    if what == "play_start": start = float(stamp)
-    if what == "play_end" and start is not None: segments.append((start, float(stamp))); start = None
+    if what == "play_start": start = float(stamp); started = int(mark[2]) if len(mark) > 2 else None
+    if what == "play_end" and start is not None:
+        segments.append((start, float(stamp))); start = None
+        if started is not None and len(mark) > 2: ticks += int(mark[2]) - started
 intervals, work, cpu = [], [], []
 for previous, frame in zip(frames, frames[1:]):
     real = frame[1] / 1e9
@@ -330,12 +334,15 @@ idle_frames = sum(1 for f in frames if len(idle) == 2 and idle[0] <= f[1] / 1e9 
 idle_fps = idle_frames / (idle[1] - idle[0]) if len(idle) == 2 else float("nan")
 renderer = (read("renderer") or [""])[0]
 load = os.getloadavg()[0]
+# All threads' CPU in play per frame (the clock ticks at the play's boundaries): less bent by
+# other work on the cores than the frame rate is.
+process_ms = ticks * 1000.0 / os.sysconf("SC_CLK_TCK") / len(intervals) if intervals and ticks else float("nan")
 print("%-28s fps %5.1f (median %5.1f, 5th pct %5.1f) | work ms median %5.1f p95 %5.1f | main CPU ms/frame median %5.2f mean %5.2f"
-      " | idle title %s %% of a core at %.0f fps | RSS play %s MB | %d frames in %.0f s | load %.1f | %s"
+      " | process CPU ms/frame %5.1f | idle title %s %% of a core at %.0f fps | RSS play %s MB | %d frames in %.0f s | load %.1f | %s"
       % (name, len(intervals) / played if played else float("nan"), 1000.0 / pct(intervals, 50) if intervals else float("nan"),
          1000.0 / pct(intervals, 95) if intervals else float("nan"), pct(work, 50), pct(work, 95), pct(cpu, 50),
-         sum(cpu) / len(cpu) if cpu else float("nan"), idle_cpu, idle_fps, "%.0f" % (pct(rss, 50) / 1024.0) if rss else "?", len(intervals),
-         played, load, renderer))
+         sum(cpu) / len(cpu) if cpu else float("nan"), process_ms, idle_cpu, idle_fps, "%.0f" % (pct(rss, 50) / 1024.0) if rss else "?",
+         len(intervals), played, load, renderer))
 EOF
 }
 
