@@ -3,7 +3,8 @@
 # of its own, pinned to a set of cores: the title page's idle CPU, then a scripted minute of play
 # with real X input, with frames per second (from the median and the 95th percentile of the
 # frame intervals), the frames' own work (the interval less the time the frame loop slept to
-# hold its rate), the main thread's CPU per frame and the resident memory in play.
+# hold its rate), the main thread's and the whole process's CPU per frame and the resident
+# memory in play.
 #
 # Usage: bench/play_frame_rate.sh [options]
 #   --game DIR          built game folder (default: build/game of this checkout)
@@ -18,6 +19,7 @@
 #   --runs N            N runs of the chosen program (default 1)
 #   --label TEXT        a name for the settings in the result lines
 #   --keep DIR          keep the frame files, screens and logs of every run in DIR
+#   --debug-mode        the game with [System] DebugMode = true (a GL debug context, full log)
 # The environment goes through, e.g. GALLIUM_NOOP=1 for the game's own CPU work without any
 # drawing. The frames are timed from outside by a preloaded library (bench/scripts/frame_clock.c,
 # built here with cc) that wraps SDL_GL_SwapWindow, so both programs are timed the same way.
@@ -35,6 +37,7 @@ compare=0
 runs=1
 label=""
 keep=""
+debug_mode=""
 
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -49,7 +52,8 @@ while [ $# -gt 0 ]; do
         --runs) runs="$2"; shift 2 ;;
         --label) label="$2"; shift 2 ;;
         --keep) keep="$2"; shift 2 ;;
-        -h | --help) sed -n '2,23p' "$0"; exit 0 ;;
+        --debug-mode) debug_mode=1; shift ;;
+        -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
         *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -155,7 +159,7 @@ play_seen() {
         until wait_screen not_title_page 15; do alive || return 1; click "$UPPER_X" "$UPPER_Y"; done
         sleep 1
         segment=$(now)
-        echo "$segment play_start" >>"$run/marks"
+        echo "$segment play_start $(cpu_ticks)" >>"$run/marks"
         # Side to side across the lanes until the minute is over or the rock falls out.
         while :; do
             xdotool keydown "$side"; sleep 1.5; xdotool keyup "$side"
@@ -165,7 +169,7 @@ play_seen() {
             calc "$played + $(now) - $segment >= $seconds" && break
             results_page && break
         done
-        echo "$(now) play_end" >>"$run/marks"
+        echo "$(now) play_end $(cpu_ticks)" >>"$run/marks"
         played=$(awk "BEGIN { print $played + $(now) - $segment }")
         calc "$played < $seconds" || break
         # RETURN on the results page, then START again.
@@ -176,45 +180,47 @@ play_seen() {
     done
 }
 
-# Mesa's no-op driver draws nothing, so there is no screen to read: the same clicks on a fixed
-# schedule. A game ends with RETURN on the results page, and the game logs "Background loaded"
-# as it builds the next floor; play is counted from START to the click before that line.
+# Mesa's no-op driver draws nothing, so there is no screen to read: the game hides the mouse
+# cursor for exactly the time of play, and the frame clock writes each change to the cursor
+# file. START until the cursor hides; play is counted from a second after that (the page's
+# fade) to the moment it shows again (the results page) or the minute is over; RETURN, which
+# only the results page has, and START again.
+cursor_hidden() { [ "$(tail -n 1 "$run/cursor" 2>/dev/null | cut -d' ' -f1)" = 0 ]; }
+cursor_time() { tail -n 1 "$run/cursor" | awk '{ printf "%.9f", $2 / 1e9 }'; }
 play_blind() {
     local skip_x="$1" skip_y="$2" upper_x="$3" upper_y="$4" lower_x="$5" lower_y="$6"
-    local log="$run/folder/logfile.html" floors side=Left start played=0 segment
+    local side=Left played=0 segment tries
     click "$skip_x" "$skip_y"; sleep 4
     measure_idle
     while calc "$played < $seconds"; do
-        floors=$(grep -c "Background loaded" "$log" || true)
-        click "$upper_x" "$upper_y"; sleep 1
-        segment=$(now)
-        echo "$segment play_start" >>"$run/marks"
-        start=$SECONDS
-        # Steering until the minute is over; every 8 s RETURN, which only the results page has,
-        # and START again.
-        while calc "$played + $(now) - $segment < $seconds"; do
+        tries=0
+        until cursor_hidden; do
+            [ "$tries" -lt 20 ] || { echo "play did not start" >&2; return 1; }
+            # A START before the title page showed, or a results page still open: RETURN lies
+            # where no title button does, then START again.
+            [ "$tries" -gt 0 ] && { click "$lower_x" "$lower_y"; sleep 1; }
+            click "$upper_x" "$upper_y"; sleep 0.5
+            tries=$((tries + 1))
+            alive || return 1
+        done
+        segment=$(awk "BEGIN { printf \"%.9f\", $(cursor_time) + 1 }")
+        sleep 1
+        echo "$segment play_start $(cpu_ticks)" >>"$run/marks"
+        # Steering until the minute is over or the rock falls out.
+        while cursor_hidden && calc "$played + $(now) - $segment < $seconds"; do
             xdotool keydown "$side"; sleep 1.5; xdotool keyup "$side"
             if [ "$side" = Left ]; then side=Right; else side=Left; fi
             sample_rss
-            if [ $((SECONDS - start)) -ge 8 ]; then
-                start=$SECONDS
-                local before
-                before=$(now)
-                click "$lower_x" "$lower_y"; sleep 0.5
-                if [ "$(grep -c "Background loaded" "$log" || true)" -gt "$floors" ]; then
-                    echo "$before play_end" >>"$run/marks"
-                    played=$(awk "BEGIN { print $played + $before - $segment }")
-                    sleep 2
-                    continue 2
-                fi
-                # A START that came before the title page showed: once more (in play no
-                # button lies there).
-                click "$upper_x" "$upper_y"
-            fi
             alive || return 1
         done
-        echo "$(now) play_end" >>"$run/marks"
-        break
+        if cursor_hidden; then
+            echo "$(now) play_end $(cpu_ticks)" >>"$run/marks"
+            break
+        fi
+        echo "$(cursor_time) play_end $(cpu_ticks)" >>"$run/marks"
+        played=$(awk "BEGIN { print $played + $(cursor_time) - $segment }")
+        sleep 2
+        click "$lower_x" "$lower_y"; sleep 2
     done
 }
 
@@ -228,15 +234,17 @@ run_game() {
         section="${setting%%/*}" key="${setting#*/}" value="${key#*=}" key="${key%%=*}"
         printf '[%s]\n%s = %s\n\n' "$section" "$key" "$value" >>"$folder/config.ini"
     done
-    # The game reads its log level from DebugMode; the start-up lines tell which renderer ran.
-    printf '[System]\nDebugMode = true\n\n' >>"$folder/config.ini"
+    # No DebugMode: it asks for a GL debug context with synchronous debug output and full
+    # logging, which the defaults do not have. The start-up lines, which tell the renderer, come
+    # before the log level drops.
+    if [ -n "$debug_mode" ]; then printf '[System]\nDebugMode = true\n\n' >>"$folder/config.ini"; fi
 
     local UPPER_X UPPER_Y LOWER_X LOWER_Y SKIP_X SKIP_Y
     UPPER_X=$(at "w - 0.09 * h") UPPER_Y=$(at "h / 2 + 0.092 * h")
     LOWER_X=$UPPER_X LOWER_Y=$(at "h / 2 + 0.222 * h")
     SKIP_X=$(at "w / 2") SKIP_Y=$(at "h * 0.91")
 
-    (cd "$folder/bin/linux" && FRAME_CLOCK_FILE="$run/frames" LD_PRELOAD="$work/frame_clock.so" ALSOFT_DRIVERS=null \
+    (cd "$folder/bin/linux" && FRAME_CLOCK_FILE="$run/frames" FRAME_CLOCK_CURSOR_FILE="$run/cursor" LD_PRELOAD="$work/frame_clock.so" ALSOFT_DRIVERS=null \
         exec taskset -c "$cores" ./vellunor >"$run/stdout.log" 2>&1) &
     pid=$!
     local start=$SECONDS
@@ -274,7 +282,7 @@ run_neverball() {
     click "$(at "w / 2")" "$(at "h * 0.78")"; sleep 1
     local segment side=Left shots=0
     segment=$(now)
-    echo "$segment play_start" >>"$run/marks"
+    echo "$segment play_start $(cpu_ticks)" >>"$run/marks"
     # The arrow keys tilt the floor; a click every turn goes on after a fall or a time-out.
     while calc "$(now) - $segment < $seconds"; do
         alive || return 1
@@ -284,7 +292,7 @@ run_neverball() {
         [ "$shots" -eq 0 ] && { shot "$run/play.png"; shots=1; }
         xdotool click 1
     done
-    echo "$(now) play_end" >>"$run/marks"
+    echo "$(now) play_end $(cpu_ticks)" >>"$run/marks"
     echo "Neverball $(dpkg-query -W -f '${Version}' neverball 2>/dev/null || true)" >"$run/renderer"
 }
 
@@ -299,11 +307,14 @@ def read(path):
     except OSError: return []
 frames = [list(map(int, l.split())) for l in read("frames") if len(l.split()) == 4]
 marks = [l.split() for l in read("marks") if l.strip()]
-segments, start, idle = [], None, []
-for stamp, what in marks:
+segments, start, idle, ticks, started = [], None, [], 0, None
+for mark in marks:
+    stamp, what = mark[0], mark[1]
     if what in ("idle_start", "idle_end"): idle.append(float(stamp))
-    if what == "play_start": start = float(stamp)
-    if what == "play_end" and start is not None: segments.append((start, float(stamp))); start = None
+    if what == "play_start": start = float(stamp); started = int(mark[2]) if len(mark) > 2 else None
+    if what == "play_end" and start is not None:
+        segments.append((start, float(stamp))); start = None
+        if started is not None and len(mark) > 2: ticks += int(mark[2]) - started
 intervals, work, cpu = [], [], []
 for previous, frame in zip(frames, frames[1:]):
     real = frame[1] / 1e9
@@ -323,12 +334,15 @@ idle_frames = sum(1 for f in frames if len(idle) == 2 and idle[0] <= f[1] / 1e9 
 idle_fps = idle_frames / (idle[1] - idle[0]) if len(idle) == 2 else float("nan")
 renderer = (read("renderer") or [""])[0]
 load = os.getloadavg()[0]
+# All threads' CPU in play per frame (the clock ticks at the play's boundaries): less bent by
+# other work on the cores than the frame rate is.
+process_ms = ticks * 1000.0 / os.sysconf("SC_CLK_TCK") / len(intervals) if intervals and ticks else float("nan")
 print("%-28s fps %5.1f (median %5.1f, 5th pct %5.1f) | work ms median %5.1f p95 %5.1f | main CPU ms/frame median %5.2f mean %5.2f"
-      " | idle title %s %% of a core at %.0f fps | RSS play %s MB | %d frames in %.0f s | load %.1f | %s"
+      " | process CPU ms/frame %5.1f | idle title %s %% of a core at %.0f fps | RSS play %s MB | %d frames in %.0f s | load %.1f | %s"
       % (name, len(intervals) / played if played else float("nan"), 1000.0 / pct(intervals, 50) if intervals else float("nan"),
          1000.0 / pct(intervals, 95) if intervals else float("nan"), pct(work, 50), pct(work, 95), pct(cpu, 50),
-         sum(cpu) / len(cpu) if cpu else float("nan"), idle_cpu, idle_fps, "%.0f" % (pct(rss, 50) / 1024.0) if rss else "?", len(intervals),
-         played, load, renderer))
+         sum(cpu) / len(cpu) if cpu else float("nan"), process_ms, idle_cpu, idle_fps, "%.0f" % (pct(rss, 50) / 1024.0) if rss else "?",
+         len(intervals), played, load, renderer))
 EOF
 }
 

@@ -314,6 +314,8 @@ private:
     int m_savedTrophy = 0;
     std::string m_savedName;
     std::string m_savedGuest;
+    // The configuration's change stamp at the snapshot: the same stamp, the same values.
+    std::uint32_t m_recordsChangeStamp = 0u;
     // A save is queued on the resource thread; shared with the queued task.
     std::shared_ptr<std::atomic<bool>> m_saveQueued = std::make_shared<std::atomic<bool>>(false);
     int m_scrollIndex = 0;

@@ -104,7 +104,9 @@ bool cMenu::IsDragging()
 
 void ReloadQualityPrograms()
 {
-    for (const char* name : {"fill_program", "floor_program", "floor_plate_program"})
+    // The plates of a game draw with the instanced program, the lone plate and the floor with the
+    // other two: all of them take the quality define.
+    for (const char* name : {"fill_program", "floor_program", "floor_plate_program", "floor_plate_instanced_program"})
     {
         coreResourceHandle* handle = Core::ResourceManager->Load<coreProgram>(name, true, nullptr);
         if (handle) handle->Reload();

@@ -549,6 +549,8 @@ void cMenu::ReadRecordSnapshot()
     m_savedTrophy = Core::Config->GetInt("Game", "Trophy", 0);
     m_savedName = Core::Config->GetString("Game", "Name", "");
     m_savedGuest = Core::Config->GetString("Game", "Guest", "");
+    // Read after the getters, which may write their defaults back.
+    m_recordsChangeStamp = Core::Config->GetChangeStamp();
     m_recordsKnown = true;
 }
 
@@ -559,6 +561,9 @@ void cMenu::SaveChangedRecords()
         ReadRecordSnapshot();
         return;
     }
+    // Runs every frame: five reads of the document each time took about 2 % of the main
+    // thread's time in play.
+    if (Core::Config->GetChangeStamp() == m_recordsChangeStamp) return;
     const int score = m_savedScore, time = m_savedTime, trophy = m_savedTrophy;
     const std::string name = m_savedName, guest = m_savedGuest;
     ReadRecordSnapshot();

@@ -15,12 +15,14 @@
 #include "engine/foundation/coreResourceManager.h"
 #include "engine/graphics/CoreGraphics.h"
 #include "engine/graphics/coreGL.h"
+#include "engine/objects/coreInstanceQueue.h"
 #include "engine/objects/coreParticleEffect.h"
 #include "engine/objects/coreParticleSystem.h"
 #include "game/Globals.h"
 #include "game/cBackground.h"
 #include "game/cGame.h"
 #include "game/cGameFlow.h"
+#include "game/cHud.h"
 #include "game/cPopupText.h"
 #include "game/cTextList.h"
 #include "tests/support/coreRenderTestSupport.h"
@@ -94,6 +96,37 @@ void GameFrame(benchmark::State& state)
 }
 BENCHMARK(GameFrame)->Unit(benchmark::kMicrosecond);
 
+// One frame of the play's HUD: Update, Move and Render with the score, the time and the combo
+// as a game at full speed changes them (the score's text about every third frame, the tenths every
+// sixth), so its labels' new texts are rendered and uploaded as often as in play.
+void HudFrame(benchmark::State& state)
+{
+    coreTestEngine engine{coreRenderOptions()};
+    CoreApp app;
+    StartApp(app);
+    {
+        cHud hud;
+        float score = 0.0f;
+        float time = 10.0f;
+        for (auto _ : state)
+        {
+            score += 0.34f;
+            time += 1.0f / 60.0f;
+            hud.Update(score, time, 1.5f + 0.5f * static_cast<float>(static_cast<int>(time) % 2), 0.5f);
+            hud.Move();
+            hud.Render();
+
+            state.PauseTiming();
+            Core::Graphics->UpdateScreen();
+            coreRunFrame(1.0f / 60.0f);
+            glFinish();
+            state.ResumeTiming();
+        }
+    }
+    StopApp(app);
+}
+BENCHMARK(HudFrame)->Unit(benchmark::kMicrosecond);
+
 // Fills the visible floor with the objects of the busiest rows: on each of the 24 rows three
 // drinks (every kind but the cola, so no rampage starts), a trap and two plates, and a ray on
 // every second row, as the generator's densest patterns place them.
@@ -118,8 +151,11 @@ void FillRows(cGame& game)
 // frames, before the first of them has left the floor.
 void GameSessionFrame(benchmark::State& state)
 {
-    // Argument 0: the game's moves alone, 1: with the draws (whose GL calls are the driver's).
+    // Argument 0: the game's moves alone, 1: with the draws (whose GL calls are the driver's),
+    // 2: the same draws one object at a time (the instance queues' grouping switched off), so
+    // 1 against 2 is what the queues save or cost.
     const bool draw = state.range(0) != 0;
+    coreInstanceQueue::SetInstancing(state.range(0) != 2);
     coreTestEngine engine{coreRenderOptions()};
     CoreApp app;
     StartApp(app);
@@ -165,7 +201,8 @@ void GameSessionFrame(benchmark::State& state)
     state.counters["particles"] = static_cast<double>(g_pParticleSystem->GetActive().size());
 
     g_pGame.reset();
+    coreInstanceQueue::SetInstancing(true);
     StopApp(app);
 }
-BENCHMARK(GameSessionFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GameSessionFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 }

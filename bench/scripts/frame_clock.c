@@ -2,7 +2,10 @@
 // SDL_GL_SwapWindow it writes one line "monotonic_ns realtime_ns slept_ns thread_cpu_ns" to the
 // file named by FRAME_CLOCK_FILE. slept_ns adds up what the swapping thread spent in nanosleep
 // and clock_nanosleep since the previous swap (a held frame rate, SDL_Delay), so the frame's
-// own work is the interval minus that; thread_cpu_ns is that thread's CPU clock.
+// own work is the interval minus that; thread_cpu_ns is that thread's CPU clock. When
+// FRAME_CLOCK_CURSOR_FILE names a file, every SDL_ShowCursor that shows or hides the cursor
+// writes "shown realtime_ns" there (1 shown, 0 hidden): the game hides it for exactly the time
+// of play, which tells play from the pages without reading the screen or the game's log.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <pthread.h>
@@ -57,6 +60,31 @@ void SDL_GL_SwapWindow(SDL_Window* window)
     s_slept = 0u;
     // Lines reach the file within a second at 60 frames a second, whatever ends the program.
     if (++s_frames % 60u == 0u) fflush(s_out);
+}
+
+int SDL_ShowCursor(int toggle)
+{
+    static int (*real)(int);
+    static FILE* s_cursor;
+    static int s_opened;
+    if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "SDL_ShowCursor");
+    const int result = real(toggle);
+    // -1 only asks for the state.
+    if (toggle == 0 || toggle == 1)
+    {
+        if (!s_opened)
+        {
+            const char* path = getenv("FRAME_CLOCK_CURSOR_FILE");
+            s_cursor = path ? fopen(path, "w") : NULL;
+            s_opened = 1;
+        }
+        if (s_cursor)
+        {
+            fprintf(s_cursor, "%d %llu\n", toggle, (unsigned long long)Now(CLOCK_REALTIME));
+            fflush(s_cursor);
+        }
+    }
+    return result;
 }
 
 int nanosleep(const struct timespec* request, struct timespec* remaining)

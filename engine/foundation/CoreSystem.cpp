@@ -84,6 +84,7 @@ CoreSystem::CoreSystem()
 , m_tickPeriod(0.0)
 , m_lastCounter(0u)
 , m_holdContext(nullptr)
+, m_holdDue(0u)
 , m_heldRate(0)
 , m_idleRate(0)
 , m_frameIdle(false)
@@ -352,9 +353,16 @@ void CoreSystem::HoldFrameRate()
     if (m_frameIdle && m_idleRate > 0 && (!rate || m_idleRate < rate)) rate = m_idleRate;
     if (!rate) return;
 
-    const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - m_lastCounter) * m_tickPeriod;
-    const double rest = 1.0 / static_cast<double>(rate) - elapsed;
-    if (rest > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+    // A frame is due one period after the previous one was due, not one period after it began:
+    // a sleep that wakes late (a few tenths of a millisecond on a busy machine) then shortens the
+    // next one, so the frames keep the held rate instead of losing the lateness every frame.
+    // A frame that began past its due time (a slow frame, a new rate, the first) starts anew.
+    const std::uint64_t period = static_cast<std::uint64_t>(1.0 / (static_cast<double>(rate) * m_tickPeriod));
+    const std::uint64_t due = m_holdDue + period;
+    m_holdDue = (m_holdDue && due > m_lastCounter && due - m_lastCounter <= period) ? due : m_lastCounter + period;
+
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    if (m_holdDue > now) std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(m_holdDue - now) * m_tickPeriod));
 }
 
 SDL_Surface* CoreSystem::DecodeImage(const char* path, const char* kind)

@@ -97,6 +97,7 @@ private:
     double m_tickPeriod;
     std::uint64_t m_lastCounter;
     void* m_holdContext;   // the GL context the hold was chosen for
+    std::uint64_t m_holdDue; // the counter at which the held frame in progress is due to end
     int m_heldRate;
     int m_idleRate;
     bool m_frameIdle;

@@ -99,10 +99,13 @@ public:
     }
 };
 
+std::atomic<std::uint32_t> coreConfig::s_lastChangeStamp{0u};
+
 coreConfig::coreConfig(const char* path)
 : m_path(path)
 , m_document(std::make_unique<Document>())
 , m_keepFile(false)
+, m_changeStamp(s_lastChangeStamp.fetch_add(1u) + 1u)
 {
     coreFileWriter::RemoveLeftovers(m_path);
     Load();
@@ -112,6 +115,11 @@ coreConfig::coreConfig(const char* path)
 coreConfig::~coreConfig()
 {
     Save();
+}
+
+void coreConfig::RenewChangeStamp()
+{
+    m_changeStamp.store(s_lastChangeStamp.fetch_add(1u) + 1u);
 }
 
 coreStatus coreConfig::Load()
@@ -147,6 +155,7 @@ coreStatus coreConfig::Load()
             unreadLine = FindUnreadLine(data.data(), static_cast<std::size_t>(size));
             const std::lock_guard lock(m_lock);
             success = !unreadLine && m_document->LoadData(data.data(), static_cast<std::size_t>(size)) >= 0;
+            RenewChangeStamp();
         }
     }
     SDL_RWclose(file);
@@ -286,6 +295,7 @@ void coreConfig::StoreValue(const char* section, const char* key, const char* va
     const char* stored = m_document->GetValue(section, key, nullptr, &several);
     if (stored && value && !several && std::strcmp(stored, value) == 0) return;
     m_document->SetValue(section, key, value, nullptr, true);
+    RenewChangeStamp();
 }
 
 template <typename T, typename P, typename F>
@@ -356,5 +366,5 @@ void coreConfig::Remove(const char* section, const char* key)
 {
     if (!section || !key) return;
     const std::lock_guard lock(m_lock);
-    m_document->Delete(section, key, true);
+    if (m_document->Delete(section, key, true)) RenewChangeStamp();
 }

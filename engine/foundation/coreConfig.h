@@ -1,6 +1,8 @@
 // The settings document "config.ini" with typed getters that write their defaults back.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +46,10 @@ public:
     void Remove(const char* section, const char* key);
 
     const std::string& GetPath() const { return m_path; }
+    // A stamp that every change of the document renews (a load, a new value, a default written
+    // back, a removal), unique among all configurations of the process: a reader that keeps it
+    // sees from it alone whether any value may have changed since. Callable from any thread.
+    std::uint32_t GetChangeStamp() const { return m_changeStamp.load(); }
 
     // The value rules, apart from the document (also used by tests).
     static bool ParseBool(const char* text, bool defaultValue);
@@ -61,6 +67,7 @@ private:
     void StoreValue(const char* section, const char* key, const char* value);
     const char* ReadValue(const char* section, const char* key) const;
     void LogValues();
+    void RenewChangeStamp();
 
     std::string m_path;
     std::unique_ptr<Document> m_document;   // Guarded by m_lock.
@@ -68,4 +75,6 @@ private:
 
     // The file exists but could not be read whole: it is kept as it is at shut-down.
     bool m_keepFile;
+    std::atomic<std::uint32_t> m_changeStamp;
+    static std::atomic<std::uint32_t> s_lastChangeStamp;
 };

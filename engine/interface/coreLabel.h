@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/coreLanguage.h"
 #include "engine/foundation/coreResource.h"
@@ -72,6 +73,9 @@ private:
     bool Generate(const char* text, bool partial);
     // Keeps the text within the maximum length, whoever wrote it.
     void CutText();
+    // The font's surface as RGB rows of the upload's size (the rest black), in a buffer all
+    // labels share until the next call; none when SDL cannot convert it.
+    static const std::vector<std::uint8_t>* ExpandToRgb(SDL_Surface* glyphs, int width, int height);
 
     coreResourcePtr<coreFont> m_font;
     std::int32_t m_pixelHeight;

@@ -439,11 +439,12 @@ TEST_F(cMenuPagesTest, ScrollCycle)
 }
 
 // The three programs that take the quality setting are compiled again with the new define.
-TEST_F(cMenuPagesTest, QualityChangeReloadsTheThreePrograms)
+TEST_F(cMenuPagesTest, QualityChangeReloadsTheFourPrograms)
 {
     Core::Config->SetInt("Graphics", "Quality", 2);
     std::vector<coreResourcePtr<coreProgram>> programs;
-    for (const char* name : {"fill_program", "floor_program", "floor_plate_program"})
+    // A game's plates draw with the instanced program; the options page is open during a pause.
+    for (const char* name : {"fill_program", "floor_program", "floor_plate_program", "floor_plate_instanced_program"})
     {
         programs.emplace_back(Core::ResourceManager->Load<coreProgram>(name, true, nullptr));
         ASSERT_TRUE(coreLoadUntilUsable(programs.back())) << name;
@@ -478,7 +479,7 @@ TEST_F(cMenuPagesTest, QualityChangeReloadsTheThreePrograms)
     ReloadQualityPrograms();
     loadAll();
     const std::string high = "_CORE_QUALITY_ (2)_CORE_QUALITY_ (2)";
-    ASSERT_EQ(qualities(), std::vector<std::string>(3u, high));
+    ASSERT_EQ(qualities(), std::vector<std::string>(4u, high));
 
     g_pMenu = std::make_unique<cMenu>();
     ToTitle();
@@ -486,7 +487,7 @@ TEST_F(cMenuPagesTest, QualityChangeReloadsTheThreePrograms)
     Frames(20);
     Click(M().m_high);
     loadAll();
-    EXPECT_EQ(qualities(), std::vector<std::string>(3u, high));
+    EXPECT_EQ(qualities(), std::vector<std::string>(4u, high));
 
     const struct
     {
@@ -498,7 +499,7 @@ TEST_F(cMenuPagesTest, QualityChangeReloadsTheThreePrograms)
         Click(*step.button);
         loadAll();
         const std::string define = "_CORE_QUALITY_ (" + std::to_string(step.quality) + ")";
-        EXPECT_EQ(qualities(), std::vector<std::string>(3u, define + define)) << step.quality;
+        EXPECT_EQ(qualities(), std::vector<std::string>(4u, define + define)) << step.quality;
         for (const coreResourcePtr<coreProgram>& program : programs) EXPECT_TRUE(program.IsUsable()) << step.quality;
     }
 }

@@ -459,3 +459,55 @@ TEST(coreConfig, ConcurrentReadersWithWriteBackDoNotCorruptTheDocument)
     }
     EXPECT_NE(coreReadText(path).find("Quality = 0"), std::string::npos);
 }
+
+// The change stamp: renewed by each step that changes the document, kept by each that leaves it
+// as it was, and never the stamp of another configuration.
+TEST(coreConfig, ChangeStampRenewsExactlyWhenTheDocumentChanges)
+{
+    coreTestLog log;
+    const std::string path = log.GetFolder() / "config.ini";
+    coreWriteText(path, "[Game]\nScore = 120\n");
+    coreConfig config(path.c_str());
+
+    const struct
+    {
+        const char* step;
+        std::function<void(coreConfig&)> run;
+        bool changes;
+    } steps[] = {
+        {"the stored value read", [](coreConfig& c)
+         { c.GetInt("Game", "Score", 0); },
+         false},
+        {"the same value set", [](coreConfig& c)
+         { c.SetInt("Game", "Score", 120); },
+         false},
+        {"a new value set", [](coreConfig& c)
+         { c.SetInt("Game", "Score", 121); },
+         true},
+        {"a missing key read (its default written back)", [](coreConfig& c)
+         { c.GetInt("Game", "Time", 7); },
+         true},
+        {"that key read again", [](coreConfig& c)
+         { c.GetInt("Game", "Time", 7); },
+         false},
+        {"a key removed", [](coreConfig& c)
+         { c.Remove("Game", "Time"); },
+         true},
+        {"a missing key removed", [](coreConfig& c)
+         { c.Remove("Game", "Time"); },
+         false},
+        {"the file loaded again", [](coreConfig& c)
+         { c.Load(); },
+         true},
+    };
+    for (const auto& step : steps)
+    {
+        const std::uint32_t before = config.GetChangeStamp();
+        step.run(config);
+        EXPECT_EQ(config.GetChangeStamp() != before, step.changes) << step.step;
+    }
+
+    const std::string otherPath = log.GetFolder() / "other.ini";
+    coreConfig other(otherPath.c_str());
+    EXPECT_NE(other.GetChangeStamp(), config.GetChangeStamp());
+}

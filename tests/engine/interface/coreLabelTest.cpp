@@ -4,9 +4,13 @@
 // is the virtual X server's screen, so these tests also run on 600- and 800-high screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
@@ -103,6 +107,60 @@ TEST_F(coreLabelTest, FullTextureFromTheFontSurface)
         EXPECT_EQ(texture->GetLevels(), 1u);
         EXPECT_EQ(label.GetTexSize(), coreVector2(1.0f, 1.0f));
         EXPECT_EQ(label.GetSize(), ShownSize(surface, coreVector2(1.0f, 1.0f), 1.0f));
+    }
+}
+
+// Every uploaded texel is the font's surface as SDL's blit writes it into RGB, and black in the
+// padding columns: score, time and combo texts one after another, capitals and descenders, and
+// kerned pairs, in a label without and one with a maximum length (whose later texts fill only
+// the top-left part of the reserve).
+TEST_F(coreLabelTest, TexelsAreTheFontSurfaceAsSdlBlitsItToRgb)
+{
+    const char* texts[] = {"000000", "000010", "000123", "999.", "x1.5", "x10.0", "COMBO", "AVATAR", "To", "gjy W", "1"};
+    for (const std::uint32_t maxLength : {0u, 8u})
+    {
+        SCOPED_TRACE(maxLength);
+        coreLabel label(TEST_FONT, 67, maxLength);
+        for (const char* text : texts)
+        {
+            SCOPED_TRACE(text);
+            ASSERT_TRUE(label.SetText(text));
+            label.Render();
+
+            SDL_Surface* glyphs = m_font->CreateText(text, label.GetPixelHeight());
+            ASSERT_NE(glyphs, nullptr);
+            SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0u, glyphs->w, glyphs->h, 24, SDL_PIXELFORMAT_RGB24);
+            ASSERT_NE(expected, nullptr);
+            SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_NONE);
+            ASSERT_EQ(SDL_BlitSurface(glyphs, nullptr, expected, nullptr), 0);
+
+            const coreTexture* texture = label.GetTexture(0u).Get();
+            const int width = static_cast<int>(texture->GetResolution().x);
+            const int height = static_cast<int>(texture->GetResolution().y);
+            std::vector<std::uint8_t> texels(static_cast<std::size_t>((width * 3 + 3) / 4 * 4 * height));
+            coreTexture::Enable(0u, texture);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+
+            // The upload covers the text's width rounded up to whole 4-byte rows.
+            const int columns = std::min(static_cast<int>(RoundedWidth(static_cast<float>(glyphs->w))), width);
+            int unlike = 0;
+            for (int y = 0; y < std::min(glyphs->h, height); ++y)
+            {
+                for (int x = 0; x < columns; ++x)
+                {
+                    const std::uint8_t* texel = texels.data() + y * ((width * 3 + 3) / 4 * 4) + x * 3;
+                    const std::uint8_t* pixel = static_cast<const std::uint8_t*>(expected->pixels) + y * expected->pitch + x * 3;
+                    const bool inText = x < glyphs->w;
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        if (texel[c] != (inText ? pixel[c] : 0u)) ++unlike;
+                    }
+                }
+            }
+            EXPECT_EQ(unlike, 0);
+            SDL_FreeSurface(expected);
+            SDL_FreeSurface(glyphs);
+        }
     }
 }
 
