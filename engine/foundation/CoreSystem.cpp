@@ -356,10 +356,11 @@ void CoreSystem::HoldFrameRate()
     // A frame is due one period after the previous one was due, not one period after it began:
     // a sleep that wakes late (a few tenths of a millisecond on a busy machine) then shortens the
     // next one, so the frames keep the held rate instead of losing the lateness every frame.
-    // A frame that began past its due time (a slow frame, a new rate, the first) starts anew.
+    // A frame that began well past its due time (a slow frame, the first after the start-up)
+    // starts anew, or the frames after it would run back to back to catch up.
     const std::uint64_t period = static_cast<std::uint64_t>(1.0 / (static_cast<double>(rate) * m_tickPeriod));
-    const std::uint64_t due = m_holdDue + period;
-    m_holdDue = (m_holdDue && due > m_lastCounter && due - m_lastCounter <= period) ? due : m_lastCounter + period;
+    const bool onTime = m_holdDue && m_lastCounter >= m_holdDue && m_lastCounter - m_holdDue <= period / 4u;
+    m_holdDue = (onTime ? m_holdDue : m_lastCounter) + period;
 
     const std::uint64_t now = SDL_GetPerformanceCounter();
     if (m_holdDue > now) std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(m_holdDue - now) * m_tickPeriod));
