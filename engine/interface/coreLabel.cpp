@@ -238,8 +238,9 @@ const std::vector<std::uint8_t>* coreLabel::ExpandToRgb(SDL_Surface* glyphs, int
         return done ? &s_pixels : nullptr;
     }
 
-    // The palette's colours, as SDL's blit writes them, by table: its generic 8-to-24-bit
-    // blit took about 110 us for a six-digit score, the font's rendering 6 us.
+    // The palette's colours, as SDL's blit writes them, by table: a new RGB surface and SDL's
+    // generic 8-to-24-bit blit took 14-18 us for a six-digit score, the table takes 9-11 us
+    // (the font renders it in 3-4 us).
     std::uint8_t table[256][3] = {};
     for (int i = 0; i < palette->ncolors && i < 256; ++i)
     {
