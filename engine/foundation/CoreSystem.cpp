@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include <SDL2/SDL.h>
@@ -103,6 +104,11 @@ CoreSystem::CoreSystem()
     m_fullscreen = static_cast<std::uint8_t>((fullscreen >= 0 && fullscreen <= 255) ? fullscreen : 0);
 
     Core::Log->Header("System Interface");
+
+    // SDL connects to the desktop's session bus in SDL_Init and waits for its answer without end.
+    std::string bus;
+    if (coreUtility::LeaveSilentSessionBus(CORE_SYSTEM_BUS_TIMEOUT_MS, &bus))
+        Core::Log->Warning("Session bus (%s) did not answer within %u ms; this run goes on without it", bus.c_str(), CORE_SYSTEM_BUS_TIMEOUT_MS);
 
     SDL_version version = {};
     SDL_GetVersion(&version);

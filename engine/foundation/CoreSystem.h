@@ -14,6 +14,9 @@ struct SDL_Window;
 
 // Number of time channels with their own speed.
 constexpr int CORE_SYSTEM_TIMES = 4;
+// The longest the start waits for the desktop's session bus to answer (as long as the login
+// token's store waits for its service).
+constexpr unsigned CORE_SYSTEM_BUS_TIMEOUT_MS = 2000u;
 
 class CoreSystem final
 {

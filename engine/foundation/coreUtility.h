@@ -96,6 +96,12 @@ public:
     // since the display library would otherwise end it from inside its call. Null: the
     // library's own handling again.
     static void SetDisplayLostHandler(void (*handler)(const char* display));
+    // Keeps the process off a desktop session bus that takes connections and never answers,
+    // which SDL's and the Secret Service's D-Bus libraries would wait for without end: when the
+    // bus does not answer a first greeting within the time, the process's bus address is replaced
+    // by one that fails at once, for the rest of the run. True when it was replaced; the address
+    // tried goes to the output. A bus that answers, refuses or is not there is left as it is.
+    static bool LeaveSilentSessionBus(unsigned milliseconds, std::string* address);
 
     // Test seam: while set, OpenExternal hands its target to this function instead of the
     // desktop's opener, so no test ever starts a browser.

@@ -1,19 +1,28 @@
 // The Linux versions of the platform calls of coreUtility.
 #include "engine/foundation/coreUtility.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstddef>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <SDL2/SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +60,85 @@ int OnDisplayLost(Display* display)
     void (*handler)(const char*) = s_displayLost.load();
     if (handler) handler(display ? DisplayString(display) : "");
     return 0;
+}
+
+// The value of one key of a D-Bus address entry ("unix:path=/run/user/1000/bus,guid=..."), with
+// its %XX escapes undone; empty when the entry has no such key.
+std::string AddressValue(const std::string& entry, const char* key)
+{
+    const std::string prefix = std::string(key) + "=";
+    std::size_t start = entry.find(':');
+    while (start != std::string::npos)
+    {
+        ++start;
+        const std::size_t end = std::min(entry.find(',', start), entry.size());
+        if (entry.compare(start, prefix.size(), prefix) == 0)
+        {
+            std::string value;
+            for (std::size_t i = start + prefix.size(); i < end; ++i)
+            {
+                unsigned byte = 0u;
+                if (entry[i] == '%' && i + 2u < end && std::from_chars(entry.data() + i + 1u, entry.data() + i + 3u, byte, 16).ptr == entry.data() + i + 3u)
+                {
+                    value.push_back(static_cast<char>(byte));
+                    i += 2u;
+                }
+                else
+                    value.push_back(entry[i]);
+            }
+            return value;
+        }
+        start = end < entry.size() ? end : std::string::npos;
+    }
+    return std::string();
+}
+
+enum class BusAnswer
+{
+    Answered,
+    Unreachable,
+    Silent
+};
+
+// Greets the bus behind one "unix:" address entry and waits for its answer until the deadline.
+BusAnswer GreetUnixBus(const std::string& entry, std::chrono::steady_clock::time_point deadline)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string path = AddressValue(entry, "path");
+    const std::string abstract = AddressValue(entry, "abstract");
+    // An abstract name starts with a NUL byte; a path ends with one.
+    const std::string name = path.empty() ? std::string(1u, '\0') + abstract : path + '\0';
+    if (name.size() < 2u || name.size() > sizeof(address.sun_path)) return BusAnswer::Unreachable;
+    std::memcpy(address.sun_path, name.data(), name.size());
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() - (path.empty() ? 0u : 1u));
+
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return BusAnswer::Unreachable;
+    const auto remaining = [deadline]
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        return static_cast<int>(left < 1 ? 1 : left);
+    };
+    // A bus whose queue of new connections is full makes the connection itself wait.
+    const int wait = remaining();
+    const timeval limit = {wait / 1000, (wait % 1000) * 1000};
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+
+    BusAnswer answer = BusAnswer::Unreachable;
+    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+    {
+        // The authentication's first line: "AUTH" alone asks which mechanisms the bus offers,
+        // which every bus answers. A closed connection is an answer too.
+        static const char greeting[] = "\0AUTH\r\n";
+        pollfd reply = {socket, POLLIN, 0};
+        const bool sent = send(socket, greeting, sizeof(greeting) - 1u, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(greeting) - 1u);
+        answer = (!sent || poll(&reply, 1u, remaining()) != 0) ? BusAnswer::Answered : BusAnswer::Silent;
+    }
+    else if (errno == EAGAIN || errno == EINPROGRESS)
+        answer = BusAnswer::Silent;
+    close(socket);
+    return answer;
 }
 
 // Reaps one opener, so the game never waits for it and no finished opener stays behind.
@@ -241,6 +329,33 @@ void coreUtility::SetDisplayLostHandler(void (*handler)(const char* display))
 {
     s_displayLost.store(handler);
     XSetIOErrorHandler(handler ? OnDisplayLost : nullptr);
+}
+
+bool coreUtility::LeaveSilentSessionBus(unsigned milliseconds, std::string* address)
+{
+    const char* value = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!value || !value[0]) return false;
+    *address = value;
+
+    // The libraries go through the entries in order and take the first they can connect to;
+    // entries of other kinds than "unix:" are not probed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (std::size_t start = 0u; start < address->size();)
+    {
+        const std::size_t end = std::min(address->find(';', start), address->size());
+        const std::string entry = address->substr(start, end - start);
+        start = end + 1u;
+        if (entry.compare(0u, 5u, "unix:") != 0) return false;
+
+        const BusAnswer answer = GreetUnixBus(entry, deadline);
+        if (answer == BusAnswer::Unreachable) continue;
+        if (answer == BusAnswer::Answered) return false;
+
+        // No transport of this name exists: every D-Bus library fails on it at once.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        return true;
+    }
+    return false;
 }
 
 void coreUtility::CreateSingleFolder(const char* path)

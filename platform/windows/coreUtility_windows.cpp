@@ -329,6 +329,12 @@ void coreUtility::SetDisplayLostHandler(void (*)(const char*))
     // Windows has no display server whose connection could be lost: nothing to handle.
 }
 
+bool coreUtility::LeaveSilentSessionBus(unsigned, std::string*)
+{
+    // Windows has no desktop session bus the libraries could wait for.
+    return false;
+}
+
 void coreUtility::CreateSingleFolder(const char* path)
 {
     CreateDirectoryA(path, nullptr);

@@ -4,7 +4,8 @@
 # straight to the game, as run-game.sh's exec with a display gives it). A lost display must be
 # logged, "config.ini" saved and the process ended with a status of its own (-1, not a signal:
 # no crash in the static destructors, no core); a hang-up is an orderly quit (exit 0, "Shut
-# Down", "config.ini" saved).
+# Down", "config.ini" saved). A desktop session bus that takes connections and never answers
+# must not hold the start: the game runs without it, the login token kept for the run.
 # Arguments: the built game program.
 set -euo pipefail
 
@@ -13,8 +14,10 @@ program="${1:?usage: game-display-test.sh GAME_PROGRAM}"
 scratch="$(mktemp -d)"
 server=""
 game=""
+bus=""
 cleanup() {
     if [ -n "$game" ]; then kill -KILL "$game" 2>/dev/null || true; fi
+    if [ -n "$bus" ]; then { kill -KILL "$bus"; wait "$bus"; } 2>/dev/null || true; fi
     if [ -n "$server" ]; then kill -KILL "$server" 2>/dev/null || true; fi
     rm -rf "$scratch"
 }
@@ -63,6 +66,7 @@ start_game() {
     (
         cd "$folder/game/bin/linux"
         ulimit -c 0
+        if [ -n "$bus" ]; then export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus"; fi
         DISPLAY="$display" XAUTHORITY="$folder/client-auth" ALSOFT_DRIVERS=null exec ./vellunor
     ) >"$folder/output.txt" 2>&1 &
     game=$!
@@ -106,6 +110,10 @@ run_case() {
             [ "$status" = 255 ] || fail "$name: exit status $status, not 255 (-1)"
             grep -q "<span class=\"error\">Connection to the display" "$folder/game/logfile.html" || fail "$name: the lost display was not logged"
             ;;
+        silent-bus)
+            grep -q "Session bus .* did not answer" "$folder/game/logfile.html" || fail "$name: the silent bus was not logged"
+            grep -q "kept for this run only" "$folder/game/logfile.html" || fail "$name: the login token was not kept for the run"
+            ;&
         hangup)
             kill -HUP "$game"
             wait_game
@@ -127,5 +135,19 @@ run_case() {
 run_case "X server killed under the game" lost
 run_case "hang-up" hangup
 
+# A session bus that accepts every connection and never says a word.
+python3 -c '
+import socket, sys
+server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+server.bind(sys.argv[1])
+server.listen(16)
+held = []
+while True:
+    held.append(server.accept()[0])
+' "$scratch/bus" &
+bus=$!
+wait_for 100 test -S "$scratch/bus" || fail "the silent bus did not start"
+run_case "silent session bus" silent-bus
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "A lost display is logged, saved and ended with -1; a hang-up quits the game in order"
+echo "A lost display is logged, saved and ended with -1; a hang-up quits the game in order; a silent session bus does not hold the start"

@@ -17,7 +17,9 @@
 #include <SDL2/SDL_rwops.h>
 #include <SDL2/SDL_thread.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "engine/foundation/coreUtility.h"
@@ -503,4 +505,113 @@ TEST(coreUtilityDeathTest, HangUpIsTakenAsAQuit)
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "hang-up seen: 0");
+}
+
+namespace
+{
+// A bus socket of the test's own: it takes connections (the system does, without an accept)
+// and, when it answers, replies to the first bytes it reads as a bus does to "AUTH".
+class cBusSocket final
+{
+public:
+    // An abstract name when the path starts with "@".
+    cBusSocket(const std::string& path, bool answers)
+    {
+        m_socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof(address.sun_path) - 1u);
+        if (path[0] == '@') address.sun_path[0] = '\0';
+        const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (path[0] == '@' ? 0u : 1u));
+        EXPECT_EQ(bind(m_socket, reinterpret_cast<const sockaddr*>(&address), length), 0) << path;
+        EXPECT_EQ(listen(m_socket, 4), 0);
+        if (answers)
+            m_server = std::thread([this]
+                                   {
+                const int client = accept(m_socket, nullptr, nullptr);
+                if (client < 0) return;
+                char greeting[16] = {};
+                if (read(client, greeting, sizeof(greeting)) > 0) (void)!write(client, "REJECTED EXTERNAL\r\n", 19u);
+                close(client); });
+    }
+    ~cBusSocket()
+    {
+        shutdown(m_socket, SHUT_RDWR);
+        close(m_socket);
+        if (m_server.joinable()) m_server.join();
+    }
+
+private:
+    int m_socket = -1;
+    std::thread m_server;
+};
+
+// Sets the bus address for the length of a test and puts the old one back.
+class cBusAddress final
+{
+public:
+    explicit cBusAddress(const char* address)
+    {
+        const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        m_had = old != nullptr;
+        if (old) m_old = old;
+        if (address)
+            setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    ~cBusAddress()
+    {
+        if (m_had)
+            setenv("DBUS_SESSION_BUS_ADDRESS", m_old.c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+}
+
+// A session bus that takes the connection and never answers would hold SDL's start for good:
+// the process leaves it (its address is made one that fails at once) after a short wait. A bus
+// that answers, one that is not there, and addresses of other kinds stay as they are.
+TEST(coreUtility, SilentSessionBusIsLeftAndOthersAreKept)
+{
+    coreTestFolder folder;
+    const cBusSocket silent(folder / "silent-bus", false);
+    const cBusSocket answering(folder / "answering-bus", true);
+    const std::string abstractName = "@vellunor-test-bus-" + std::to_string(getpid());
+    const cBusSocket silentAbstract(abstractName, false);
+
+    struct sCase
+    {
+        std::string address;
+        bool left;
+    };
+    const std::vector<sCase> cases = {
+        {"unix:path=" + (folder / "silent-bus"), true},
+        // "%2d" is an escaped "-"; the guid after the path is no part of it.
+        {"unix:path=" + (folder / "silent%2dbus") + ",guid=0123456789abcdef0123456789abcdef", true},
+        {"unix:abstract=" + abstractName.substr(1u), true},
+        {"unix:path=" + (folder / "answering-bus"), false},
+        {"unix:path=" + (folder / "no-bus"), false},
+        // The libraries go on to the next entry when one cannot be reached.
+        {"unix:path=" + (folder / "no-bus") + ";unix:path=" + (folder / "silent-bus"), true},
+        {"tcp:host=127.0.0.1,port=1", false},
+    };
+    for (const sCase& test : cases)
+    {
+        const cBusAddress address(test.address.c_str());
+        std::string tried;
+        EXPECT_EQ(coreUtility::LeaveSilentSessionBus(200u, &tried), test.left) << test.address;
+        EXPECT_EQ(tried, test.address);
+        EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), test.left ? "disabled:" : test.address.c_str()) << test.address;
+    }
+
+    const cBusAddress none(nullptr);
+    std::string tried;
+    EXPECT_FALSE(coreUtility::LeaveSilentSessionBus(200u, &tried));
+    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
 }
