@@ -93,6 +93,10 @@ export DISPLAY XAUTHORITY
 : >"$XAUTHORITY"
 step xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 
+# Nothing shows the virtual screen: say how to reach it. The game's print-screen key writes
+# screenshots/ in its folder.
+printf 'Running on the virtual X display %s; Ctrl+C quits and saves. Screenshot: DISPLAY=%s XAUTHORITY=%q xdotool key Print\n' "$DISPLAY" "$DISPLAY" "$XAUTHORITY"
+
 # A process group of its own too, so only the signal passed on here reaches it (a second Ctrl+C
 # during the shut-down would otherwise end it before it saves). Job control is on for the start
 # alone: without it a background command starts with Ctrl+C ignored, and SDL only turns a

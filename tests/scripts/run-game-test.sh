@@ -3,7 +3,8 @@
 # closed terminal (HUP) do: the signal goes to the job's whole process group. The game must shut
 # down as on any quit (exit 0, "Shut Down" in its log, "config.ini" saved), and its virtual X
 # server must end after it. A signal that comes while the server is still starting ends the start
-# the same way.
+# the same way. On its own server the launcher says, in one line, that Ctrl+C quits and how to
+# take a screenshot; with a desktop's display it says nothing.
 # Arguments: the launch script and the built game program.
 set -euo pipefail
 
@@ -33,10 +34,12 @@ make_game() {
 }
 
 # Starts the launcher as a terminal starts a job: a process group of its own (the job), signals
-# at their defaults, no display. Its temporary files go below the case's folder.
+# at their defaults, no display but the one the further arguments may set. Its temporary files go
+# below the case's folder.
 start_job() {
     local game="$1"
-    env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$(dirname "$game")/tmp" ALSOFT_DRIVERS=null \
+    shift
+    env -u DISPLAY -u WAYLAND_DISPLAY "$@" TMPDIR="$(dirname "$game")/tmp" ALSOFT_DRIVERS=null \
         setsid env --default-signal=INT,TERM,HUP bash "$launcher" "$game/bin/linux" \
         >"$(dirname "$game")/output.txt" 2>&1 &
     job=$!
@@ -66,6 +69,44 @@ expect_nothing_left() {
     if [ -n "$(ls -A "$case_folder/tmp")" ]; then fail "$2: temporary files were left"; fi
 }
 
+# The launcher's line on its own server names Ctrl+C and a screenshot command, which must reach
+# the game's server: its print-screen key writes a screenshot.
+expect_notice() {
+    local game="$1" name="$2" output command
+    output="$(cat "$(dirname "$game")/output.txt")"
+    [ "$(grep -c "Ctrl+C" <<<"$output")" = 1 ] || fail "$name: not one line that names Ctrl+C: $output"
+    command="$(grep -oE 'DISPLAY=:[0-9]+ XAUTHORITY=[^ ]+ xdotool key Print' <<<"$output" || true)"
+    if [ -z "$command" ]; then
+        fail "$name: no screenshot command: $output"
+        return
+    fi
+    # shellcheck disable=SC2086
+    if ! env -u XAUTHORITY $command; then
+        fail "$name: the screenshot command did not reach the server"
+        return
+    fi
+    for _ in $(seq 1 300); do
+        [ -n "$(ls -A "$game/screenshots" 2>/dev/null)" ] && return
+        sleep 0.1
+    done
+    fail "$name: no screenshot after the screenshot command"
+}
+
+# A desktop's display: the launcher hands it to the game (a stand-in that records it) and says
+# nothing.
+for environment in DISPLAY=:97 WAYLAND_DISPLAY=wayland-97; do
+    name="$environment"
+    game="$(make_game "desktop-${environment%%=*}")"
+    # shellcheck disable=SC2016
+    printf '#!/bin/sh\necho "$DISPLAY$WAYLAND_DISPLAY" >../../display.txt\n' >"$game/bin/linux/vellunor"
+    start_job "$game" "$environment"
+    wait_job
+    [ "$status" = 0 ] || fail "$name: exit status $status"
+    [ "$(cat "$game/display.txt" 2>/dev/null)" = "${environment#*=}" ] || fail "$name: the game was not given the display"
+    [ ! -s "$(dirname "$game")/output.txt" ] || fail "$name: the launcher said: $(cat "$(dirname "$game")/output.txt")"
+    job=""
+done
+
 for signal in INT TERM HUP; do
     name="$signal while the game runs"
     game="$(make_game "$signal")"
@@ -81,6 +122,7 @@ for signal in INT TERM HUP; do
         cat "$(dirname "$game")/output.txt" >&2
         continue
     fi
+    expect_notice "$game" "$name"
 
     kill -s "$signal" -- "-$job"
     wait_job
@@ -116,4 +158,4 @@ expect_nothing_left "$(dirname "$game")" "$name"
 job=""
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "run-game.sh passes INT, TERM and HUP to the game alone and ends its server after it"
+echo "run-game.sh names its virtual screen, passes INT, TERM and HUP to the game alone and ends its server after it"
