@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include <SDL2/SDL_scancode.h>
 
@@ -546,8 +547,9 @@ void cMenu::UpdateDialog(bool back)
     bool ok = Clicked(m_dialogOk);
     if (login == LOGIN_PAGE)
     {
-        const char typed = Core::Input->GetKeyboardChar();
-        if (Pressed(SDL_SCANCODE_RETURN) || typed == 13)
+        // A return typed in the frame is its last character.
+        const std::string_view typed = Core::Input->GetKeyboardText();
+        if (Pressed(SDL_SCANCODE_RETURN) || (!typed.empty() && typed.back() == 13))
         {
             if (m_userNameBox.GetText().empty())
                 m_userNameBox.SetInput(true);
@@ -556,7 +558,7 @@ void cMenu::UpdateDialog(bool back)
             else
                 ok = true;
         }
-        else if (Pressed(SDL_SCANCODE_TAB) || typed == 9)
+        else if (Pressed(SDL_SCANCODE_TAB) || typed.find('\t') != std::string_view::npos)
         {
             if (m_userNameBox.IsActive())
             {

@@ -15,6 +15,9 @@ namespace
 constexpr int AXIS_DEAD_ZONE = 2000;
 constexpr float AXIS_FULL = 8000.0f;
 
+constexpr char CHARACTER_BACKSPACE = 8;
+constexpr char CHARACTER_RETURN = 13;
+
 bool InRange(int index, int count)
 {
     return index >= 0 && index < count;
@@ -23,7 +26,6 @@ bool InRange(int index, int count)
 
 CoreInput::CoreInput()
 : m_lastKey(0)
-, m_keyboardChar(0)
 , m_lastMouseButton(-1)
 , m_mouseWheel(0.0f)
 , m_cursor(nullptr)
@@ -76,12 +78,26 @@ CoreInput::Joystick& CoreInput::JoystickOf(SDL_JoystickID instance)
     return m_joysticks.back();
 }
 
-void CoreInput::TypeCharacter(const char* text)
+void CoreInput::TypeText(const char* text)
 {
-    // Only plain ASCII reaches the widgets: the first byte of a multi-byte character would be
-    // half a character, so such text types nothing.
-    const unsigned char first = static_cast<unsigned char>(text[0]);
-    m_keyboardChar = (first >= 0x20u && first < 0x7Fu) ? static_cast<char>(first) : 0;
+    // Only plain ASCII reaches the widgets: every byte of a multi-byte character is 0x80 or
+    // above, so such a character types nothing, and half of one never shows.
+    for (const char* byte = text; *byte; ++byte)
+    {
+        const unsigned char character = static_cast<unsigned char>(*byte);
+        if (character >= 0x20u && character < 0x7Fu) TypeCharacter(static_cast<char>(character));
+    }
+}
+
+void CoreInput::TypeCharacter(char character)
+{
+    if (m_typed.size() < CORE_INPUT_TYPED_MAX) m_typed.push_back(character);
+}
+
+std::string_view CoreInput::GetKeyboardText() const
+{
+    const std::size_t end = m_typed.find(CHARACTER_RETURN);
+    return std::string_view(m_typed).substr(0u, end == std::string::npos ? std::string::npos : end + 1u);
 }
 
 bool CoreInput::ProcessEvent(const SDL_Event& event)
@@ -96,8 +112,11 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
             m_keyboard[scancode].flags[CORE_BUTTON_RAW] = true;
             m_lastKey = scancode;
         }
-        if (scancode == SDL_SCANCODE_BACKSPACE) m_keyboardChar = 8;
-        else if (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) m_keyboardChar = 13;
+        // Backspace repeats as a held key does; return is confirmed once per press.
+        if (scancode == SDL_SCANCODE_BACKSPACE)
+            TypeCharacter(CHARACTER_BACKSPACE);
+        else if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && !event.key.repeat)
+            TypeCharacter(CHARACTER_RETURN);
         else if (scancode == SDL_SCANCODE_PRINTSCREEN) return false;
         break;
     }
@@ -106,7 +125,7 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
         break;
 
     case SDL_TEXTINPUT:
-        TypeCharacter(event.text.text);
+        TypeText(event.text.text);
         break;
 
     case SDL_MOUSEMOTION:
@@ -216,7 +235,7 @@ void CoreInput::ClearButtons()
     m_mouseRelative = coreVector2();
     m_mouseWheel = 0.0f;
     for (Touch& touch : m_touches) touch.relative = coreVector2();
-    m_keyboardChar = 0;
+    m_typed.erase(0u, GetKeyboardText().size());
 }
 
 void CoreInput::SetCursorImage(const char* path)

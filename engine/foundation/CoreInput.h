@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <SDL2/SDL_events.h>
@@ -24,6 +26,8 @@ constexpr int CORE_INPUT_KEYS = 284;
 constexpr int CORE_INPUT_MOUSE_BUTTONS = 16;
 constexpr int CORE_INPUT_JOYSTICK_BUTTONS = 32;
 constexpr int CORE_INPUT_FINGERS = 5;
+// The most typed characters kept for the frames to come; more only comes from a flood of keys.
+constexpr std::size_t CORE_INPUT_TYPED_MAX = 256u;
 
 struct coreButtonState final
 {
@@ -62,8 +66,13 @@ public:
 
     // Out-of-range indices read as released buttons.
     bool GetKeyboardButton(int scancode, coreInputFlag flag) const { return (scancode >= 0 && scancode < CORE_INPUT_KEYS) && m_keyboard[scancode].Get(flag); }
-    // The typed character: a printable ASCII character, 8 for backspace, 13 for return, 0 for none.
-    char GetKeyboardChar() const { return m_keyboardChar; }
+    // The characters typed this frame, oldest first: printable ASCII characters, 8 for backspace,
+    // 13 for return. A busy frame may hold several; they end with the first return, and what was
+    // typed after it comes in the next frame (return ends one box's input, and the next box may
+    // take the rest). A held return types one 13, not one per repeat.
+    std::string_view GetKeyboardText() const;
+    // The first of them; 0 for none.
+    char GetKeyboardChar() const { return m_typed.empty() ? 0 : m_typed[0]; }
     int GetLastKey() const { return m_lastKey; }
     bool GetMouseButton(int button, coreInputFlag flag) const { return (button >= 0 && button < CORE_INPUT_MOUSE_BUTTONS) && m_mouse[button].Get(flag); }
     int GetLastMouseButton() const { return m_lastMouseButton; }
@@ -97,11 +106,12 @@ private:
     // The entry of an SDL joystick instance id; the last, empty entry when none matches.
     Joystick& JoystickOf(SDL_JoystickID instance);
     const Joystick& JoystickAt(std::size_t index) const { return m_joysticks[index < m_joysticks.size() ? index : m_joysticks.size() - 1u]; }
-    void TypeCharacter(const char* text);
+    void TypeText(const char* text);
+    void TypeCharacter(char character);
 
     coreButtonState m_keyboard[CORE_INPUT_KEYS];
     int m_lastKey;
-    char m_keyboardChar;
+    std::string m_typed; // this frame's typed characters, then those of the frames to come
 
     coreButtonState m_mouse[CORE_INPUT_MOUSE_BUTTONS];
     int m_lastMouseButton;

@@ -88,19 +88,21 @@ void coreTextBox::SetInput(bool active)
 
 bool coreTextBox::ProcessCharacter()
 {
-    const char character = Core::Input->GetKeyboardChar();
-    if (!character) return false;
-    if (character == CHARACTER_RETURN) return true;
+    // Every character of the frame in turn; they end with a return, if one was typed.
+    for (const char character : Core::Input->GetKeyboardText())
+    {
+        if (character == CHARACTER_RETURN) return true;
 
-    if (character == CHARACTER_BACKSPACE)
-    {
-        if (!m_text.empty()) m_text.pop_back();
+        if (character == CHARACTER_BACKSPACE)
+        {
+            if (!m_text.empty()) m_text.pop_back();
+        }
+        else if (m_text.size() < GetRoom())
+        {
+            m_text.push_back(character);
+        }
+        m_changed = true;
     }
-    else if (m_text.size() < GetRoom())
-    {
-        m_text.push_back(character);
-    }
-    m_changed = true;
     return false;
 }
 

@@ -27,9 +27,9 @@ public:
 
     // Starts or ends the input from code.
     void SetInput(bool active);
-    // The typed-character step alone: true for return (nothing changes), backspace removes the
-    // last byte, any other character is appended while there is room. Input is neither started
-    // nor ended.
+    // The typed-character step alone, for every character typed in the frame in turn: backspace
+    // removes the last byte, any other character is appended while there is room, and a return
+    // (the last character a frame gives) makes it true. Input is neither started nor ended.
     bool ProcessCharacter();
 
     // Cut to the room the box has; the caption follows in the next Move.

@@ -15,6 +15,7 @@
 #include "game/Globals.h"
 #include "game/cMenu.h"
 #include "tests/game/cMenuOnlineTestSupport.h"
+#include "tests/game/cTestEvents.h"
 
 namespace
 {
@@ -31,6 +32,33 @@ protected:
             event.text.text[0] = character;
             MenuFrame({event});
         }
+    }
+    // The login dialog over the title, opened from the options page, its user-name box taking
+    // the input.
+    void OpenLoginDialog()
+    {
+        ToTitle();
+        Click(Menu().m_sideConfig);
+        Frames(20);
+        Click(Menu().m_loginButtonOptions);
+        Frames(20);
+        ASSERT_EQ(Menu().GetCurSurface(), MENU_LOGIN_TITLE);
+        ASSERT_TRUE(Menu().m_userNameBox.IsActive());
+        // The dialog takes no key while a request (the title's fetches) is on its way.
+        ASSERT_TRUE(Drain());
+    }
+    // One frame whose events came in all at once, as on a slow frame.
+    void BusyFrame(const std::vector<SDL_Event>& events)
+    {
+        for (const SDL_Event& event : events) Core::Input->ProcessEvent(event);
+        MenuFrame();
+    }
+    static SDL_Event TextEvent(const std::string& text)
+    {
+        SDL_Event event = {};
+        event.type = SDL_TEXTINPUT;
+        text.copy(event.text.text, sizeof(event.text.text) - 1u);
+        return event;
     }
     // The dialog's page over the results page, once its fade has run.
     void ExpectPages(std::uint8_t page, std::uint8_t loginPage)
@@ -107,4 +135,72 @@ TEST_F(cGuestDialogTest, AGuestNameGoesOutWithTheResult)
     Frames(20);
     EXPECT_TRUE(Menu().GetNoSubmit());
     EXPECT_EQ(Menu().m_submitted.GetAlpha(), 1.0f);
+}
+
+// On a slow frame several letters arrive at once: every one reaches the box, in order, within
+// its length. Return moves the input on to the token box, which takes what was typed after it.
+TEST_F(cGuestDialogTest, LettersTypedFasterThanTheFramesAllReachTheLoginBoxes)
+{
+    MakeOnline();
+    Menu().m_userNameBox.SetText("");
+    Menu().m_tokenBox.SetText("");
+    OpenLoginDialog();
+
+    std::vector<SDL_Event> events;
+    for (const char* letter : {"t", "e", "s", "t", "e", "r"}) events.push_back(TextEvent(letter));
+    BusyFrame(events);
+    EXPECT_EQ(Menu().m_userNameBox.GetText(), "tester");
+    EXPECT_EQ(Menu().m_userNameBox.GetCaption()->GetText().rfind("tester", 0u), 0u);
+
+    MenuFrame({TextEvent("s"), KeyEvent(SDL_SCANCODE_RETURN, true), TextEvent("t"), TextEvent("o"), KeyEvent(SDL_SCANCODE_RETURN, false), TextEvent("k")});
+    EXPECT_EQ(Menu().m_userNameBox.GetText(), "testers");
+    EXPECT_FALSE(Menu().m_userNameBox.IsActive());
+    EXPECT_TRUE(Menu().m_tokenBox.IsActive());
+    MenuFrame();
+    EXPECT_EQ(Menu().m_tokenBox.GetText(), "tok");
+
+    // The user-name box holds 31 characters.
+    Menu().m_tokenBox.SetInput(false);
+    Menu().m_userNameBox.SetText("");
+    Menu().m_userNameBox.SetInput(true);
+    const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789";
+    events.clear();
+    for (const char letter : typed) events.push_back(TextEvent(std::string(1u, letter)));
+    BusyFrame(events);
+    EXPECT_EQ(Menu().m_userNameBox.GetText(), typed.substr(0u, 31u));
+    EXPECT_TRUE(Requests("/users/auth/").empty());
+}
+
+// Return held down repeats as the desktop's key repeat sends it; one press is one login, also
+// when the refusal of the first has come back while the key is still held.
+TEST_F(cGuestDialogTest, AHeldReturnLogsInOnce)
+{
+    m_service.SetReply("/users/auth/", gjReplyBody({{"success", "false"}, {"message", "No such user"}}));
+    MakeOnline();
+    Menu().m_userNameBox.SetText("");
+    OpenLoginDialog();
+    Menu().m_userNameBox.SetInput(false);
+    Menu().m_userNameBox.SetText("Rock Star");
+    Menu().m_tokenBox.SetText("token-1");
+    ASSERT_TRUE(Drain());
+
+    SDL_Event repeat = KeyEvent(SDL_SCANCODE_RETURN, true);
+    repeat.key.repeat = 1;
+    MenuFrame({KeyEvent(SDL_SCANCODE_RETURN, true)});
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(Drain());
+        EXPECT_EQ(Menu().m_dialogMessage.GetText(), "WRONG USER NAME OR TOKEN");
+        MenuFrame({repeat});
+        MenuFrame({repeat, repeat});
+    }
+    MenuFrame({KeyEvent(SDL_SCANCODE_RETURN, false)});
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(Requests("/users/auth/").size(), 1u);
+
+    // The next press logs in again.
+    MenuFrame({KeyEvent(SDL_SCANCODE_RETURN, true)});
+    MenuFrame({KeyEvent(SDL_SCANCODE_RETURN, false)});
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(Requests("/users/auth/").size(), 2u);
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -26,6 +28,14 @@ SDL_Event Key(Uint32 type, SDL_Scancode scancode)
     SDL_Event event = {};
     event.type = type;
     event.key.keysym.scancode = scancode;
+    return event;
+}
+
+SDL_Event Text(const char* text)
+{
+    SDL_Event event = {};
+    event.type = SDL_TEXTINPUT;
+    std::strncpy(event.text.text, text, sizeof(event.text.text) - 1u);
     return event;
 }
 
@@ -73,34 +83,71 @@ TEST(CoreInput, DownAndUpInOneFrameIsNotSeen)
     EXPECT_EQ(KeyFlags(SDL_SCANCODE_A), (Flags{false, false, false}));
 }
 
+// Every character typed in a frame is kept, in order: a slow frame gathers several. Only plain
+// ASCII is typed; a multi-byte character (every byte 0x80 or above) and control bytes type
+// nothing.
 TEST(CoreInput, TypedCharacters)
 {
     coreTestEngine engine(Window());
-    SDL_Event text = {};
-    text.type = SDL_TEXTINPUT;
-
-    const struct { const char* typed; char character; } cases[] = {
-        {"a", 'a'}, {"Zq", 'Z'}, {"\xC3\xA4", 0}, {"\xE2\x82\xAC", 0}, {"\x01", 0},
+    const struct
+    {
+        std::vector<const char*> events;
+        const char* text;
+    } cases[] = {
+        {{"a"}, "a"},
+        {{"t", "e", "s", "t", "e", "r"}, "tester"},
+        {{"Zq"}, "Zq"},
+        {{"x", "\xC3\xA4", "y"}, "xy"},
+        {{"\xE2\x82\xAC!"}, "!"},
+        {{"\x01", "\t"}, ""},
     };
     for (const auto& row : cases)
     {
-        SCOPED_TRACE(row.typed);
-        // A character typed earlier in the frame never stays behind a non-ASCII one.
-        std::strcpy(text.text.text, "x");
-        Core::Input->ProcessEvent(text);
-        std::strcpy(text.text.text, row.typed);
-        Core::Input->ProcessEvent(text);
-        EXPECT_EQ(Core::Input->GetKeyboardChar(), row.character);
+        SCOPED_TRACE(row.text);
+        Core::Input->ClearButtons();
+        for (const char* typed : row.events) Core::Input->ProcessEvent(Text(typed));
+        EXPECT_EQ(Core::Input->GetKeyboardText(), row.text);
+        EXPECT_EQ(Core::Input->GetKeyboardChar(), row.text[0]);
     }
-
     Core::Input->ClearButtons();
-    Core::Input->ProcessEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE));
-    EXPECT_EQ(Core::Input->GetKeyboardChar(), 8);
-    Core::Input->ProcessEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER));
-    EXPECT_EQ(Core::Input->GetKeyboardChar(), 13);
-    EXPECT_FALSE(Core::Input->ProcessEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN)));
-    Core::Input->ClearButtons();
+    EXPECT_EQ(Core::Input->GetKeyboardText(), "");
     EXPECT_EQ(Core::Input->GetKeyboardChar(), 0);
+}
+
+// Backspace types 8 and return or keypad enter 13. A frame's characters end with its first
+// return; what was typed after it comes in the next frames, in order.
+TEST(CoreInput, TypedCharactersAfterAReturnComeInTheNextFrame)
+{
+    coreTestEngine engine(Window());
+    Frame({Text("ab"), Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE), Key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER), Text("cd"), Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN), Text("e")});
+    EXPECT_EQ(Core::Input->GetKeyboardText(), "ab\b\r");
+    EXPECT_EQ(Core::Input->GetKeyboardChar(), 'a');
+    Frame({Text("f")});
+    EXPECT_EQ(Core::Input->GetKeyboardText(), "cd\r");
+    Frame({});
+    EXPECT_EQ(Core::Input->GetKeyboardText(), "ef");
+    Frame({});
+    EXPECT_EQ(Core::Input->GetKeyboardText(), "");
+    EXPECT_FALSE(Core::Input->ProcessEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN)));
+}
+
+// A held key repeats: backspace goes on deleting, but a held return confirms only once.
+TEST(CoreInput, HeldReturnTypesOneReturn)
+{
+    coreTestEngine engine(Window());
+    for (const SDL_Scancode key : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_BACKSPACE})
+    {
+        SCOPED_TRACE(key);
+        const char typed = key == SDL_SCANCODE_BACKSPACE ? '\b' : '\r';
+        SDL_Event repeat = Key(SDL_KEYDOWN, key);
+        repeat.key.repeat = 1;
+        Frame({Key(SDL_KEYDOWN, key)});
+        EXPECT_EQ(Core::Input->GetKeyboardText(), std::string(1u, typed));
+        Frame({repeat, repeat});
+        EXPECT_EQ(Core::Input->GetKeyboardText(), std::string(key == SDL_SCANCODE_BACKSPACE ? "\b\b" : ""));
+        Frame({Key(SDL_KEYUP, key)});
+        EXPECT_EQ(Core::Input->GetKeyboardText(), "");
+    }
 }
 
 TEST(CoreInput, OutOfRangeIndicesAreIgnored)

@@ -315,6 +315,57 @@ TEST_F(coreTextBoxTest, CaptionIsFittedOnceItsFontHasLoaded)
     EXPECT_EQ(Caption(box), std::string(Caption(box).size(), '*'));
 }
 
+// A slow frame gathers several typed characters: all of them reach the box, in order, as far
+// as its room goes. A return among them ends the input; what was typed after it is for the box
+// that takes the input next (as the login dialog moves it on).
+TEST_F(coreTextBoxTest, EveryCharacterTypedInOneFrameReachesTheBox)
+{
+    const struct
+    {
+        std::uint32_t maxLength;
+        const char* text;
+    } cases[] = {{16u, "tester"}, {5u, "test"}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.maxLength);
+        coreTextBox box(nullptr, nullptr, TEST_FONT, 29, row.maxLength);
+        Place(box);
+        box.SetInput(true);
+        for (const char* typed : {"t", "e", "s", "t", "e", "r"}) PushText(typed);
+        Frame(box);
+        EXPECT_EQ(box.GetText(), row.text);
+        EXPECT_EQ(Caption(box), std::string(row.text) + "|");
+        box.SetInput(false);
+    }
+
+    coreTextBox name(nullptr, nullptr, TEST_FONT, 29, 16u);
+    coreTextBox token(nullptr, nullptr, TEST_FONT, 29, 16u);
+    Place(name);
+    Place(token);
+    name.SetInput(true);
+    PushText("a");
+    PushText("b");
+    PushKey(SDL_SCANCODE_BACKSPACE, true);
+    PushKey(SDL_SCANCODE_BACKSPACE, false);
+    PushText("c");
+    PushKey(SDL_SCANCODE_RETURN, true);
+    PushKey(SDL_SCANCODE_RETURN, false);
+    PushText("x");
+    PushText("y");
+    BeginFrame();
+    name.Move();
+    token.Move();
+    EXPECT_TRUE(name.HasReturned());
+    if (name.HasReturned()) token.SetInput(true);
+    EndFrame(0.01f);
+    EXPECT_EQ(name.GetText(), "ac");
+    EXPECT_FALSE(name.IsActive());
+    EXPECT_EQ(token.GetText(), "");
+    Frame(token);
+    EXPECT_EQ(token.GetText(), "xy");
+    token.SetInput(false);
+}
+
 TEST_F(coreTextBoxTest, ProcessCharacterNeitherStartsNorEndsTheInput)
 {
     coreTextBox box(nullptr, nullptr, TEST_FONT, 29, 16u);
