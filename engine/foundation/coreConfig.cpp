@@ -198,6 +198,8 @@ coreStatus coreConfig::Save()
     if (result < 0 || !file.Commit())
     {
         Core::Log->Warning("Configuration (%s) could not be saved", m_path.c_str());
+        // Without a log the player learns of the lost settings and records only here.
+        if (!Core::Log->IsWritable()) std::fprintf(stderr, "Configuration (%s) could not be saved\n", m_path.c_str());
         return CORE_FAILED_FILE;
     }
 

@@ -78,11 +78,13 @@ coreLog::coreLog(const char* path)
     , m_lock(0)
     , m_listOpen(false)
     , m_messageBox(true)
+    , m_writable(true)
 {
     std::FILE* file = std::fopen(m_path.c_str(), "w");
     if (!file)
     {
         m_failure = std::strerror(errno);
+        m_writable.store(false);
         return;
     }
 
@@ -97,7 +99,13 @@ coreLog::coreLog(const char* path)
     AppendEscaped(name, length, coreUtility::ExecutableName());
     std::fprintf(file, "<b>Executable:</b> %s %s %s <br />\n", name, __DATE__, __TIME__);
     std::fprintf(file, "<b>Started on:</b> %s %s    <br />\n", coreUtility::FormatDateTime("%Y-%m-%d"), coreUtility::FormatDateTime("%H:%M:%S"));
-    std::fclose(file);
+    // A full disk takes the head and fails only when it is written out.
+    const bool failed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || failed)
+    {
+        m_failure = std::strerror(errno);
+        m_writable.store(false);
+    }
 }
 
 const char* coreLog::PrintEscaped(const char* format, va_list arguments)
@@ -329,12 +337,23 @@ void coreLog::Write(const char* line, bool timePrefix)
 
     SDL_AtomicLock(&m_lock);
     std::FILE* file = std::fopen(m_path.c_str(), "a");
+    bool written = false;
     if (file)
     {
         std::fputs(prefix.c_str(), file);
         std::fputs(text.c_str(), file);
         std::fputc('\n', file);
-        std::fclose(file);
+        const bool failed = std::ferror(file) != 0;
+        written = std::fclose(file) == 0 && !failed;
+    }
+    // The first line that is lost says so where the player can see it: every later warning (a
+    // save that failed on the same full disk) would be lost unseen.
+    const bool firstLoss = !written && m_writable.load();
+    if (firstLoss)
+    {
+        m_failure = std::strerror(errno);
+        m_writable.store(false);
     }
     SDL_AtomicUnlock(&m_lock);
+    if (firstLoss) std::fprintf(stderr, "Log (%s) could not be written (%s)\n", m_path.c_str(), m_failure.c_str());
 }

@@ -57,8 +57,10 @@ public:
     const std::string& GetPath() const { return m_path; }
     bool IsListOpen() const { return m_listOpen.load(); }
 
-    // False when the file could not be created; the reason is the system's error text.
-    bool IsWritable() const { return m_failure.empty(); }
+    // False once the file could not be created or a line could not be appended (a full disk);
+    // the reason is the system's error text. The first failed line says so on standard error,
+    // unless the file could not even be created (the start reports that).
+    bool IsWritable() const { return m_writable.load(); }
     const std::string& GetFailure() const { return m_failure; }
 
     // A fatal error shows its message box only while it can be shown: once the display is lost
@@ -80,7 +82,8 @@ private:
     SDL_SpinLock m_lock;
     std::atomic<bool> m_listOpen;
     std::atomic<bool> m_messageBox;
-    std::string m_failure; // why the file could not be created; empty when it was
+    std::atomic<bool> m_writable;
+    std::string m_failure; // why the file could not be written; set once, before m_writable goes
 
     static coreFatalHook s_fatalHook;
 };

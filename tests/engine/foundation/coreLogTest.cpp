@@ -171,6 +171,34 @@ TEST(coreLog, UnwritableFileDropsLinesSilently)
     EXPECT_FALSE(coreUtility::FileExists((folder / "missing/logfile.html").c_str()));
 }
 
+// The disk fills up after the log was made: the first line lost says so once on standard
+// error, where the player can see it. A log that cannot even be written at its creation says
+// nothing here (the start reports it). /dev/full fails every write as a full disk does.
+TEST(coreLog, FirstLineLostToAFullDiskIsSaidOnceOnStandardError)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    coreTestFolder folder;
+    const std::string path = folder / "logfile.html";
+    coreLog log(path.c_str());
+    log.Info("kept");
+    EXPECT_TRUE(log.IsWritable());
+
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/full", path);
+    testing::internal::CaptureStderr();
+    log.Info("lost");
+    log.Warning("lost too");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Log (" + path + ") could not be written (No space left on device)\n");
+    EXPECT_FALSE(log.IsWritable());
+
+    testing::internal::CaptureStderr();
+    coreLog full("/dev/full");
+    full.Warning("lost");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(full.IsWritable());
+    EXPECT_EQ(full.GetFailure(), "No space left on device");
+}
+
 namespace
 {
 void RecordFatal(const char* text)
