@@ -94,6 +94,8 @@ coreMusic::coreMusic(coreFile* file)
         return;
     }
 
+    // A track cut short still plays as far as it goes.
+    if (!m_stream.IsWhole()) Core::Log->Warning("Music (%s) is damaged: the file ends before its stream does", m_path.c_str());
     alGenBuffers(2, m_buffers);
     Core::Log->Info("Music (%s) loaded", m_path.c_str());
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <SDL2/SDL_rwops.h>
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 namespace
@@ -36,11 +37,47 @@ long TellCallback(void* source)
     if (!source) return -1;
     return static_cast<long>(SDL_RWseek(static_cast<SDL_RWops*>(source), 0, RW_SEEK_CUR));
 }
+
+// A page holds at most 65307 bytes, so the tail twice that size holds the whole last page and
+// the start of the one before.
+constexpr Sint64 CORE_OGG_TAIL = 2 * 65307;
+
+// Whether the stream ends as a written stream does: with a whole page that carries the
+// end-of-stream mark and nothing after it. The decoder plays a cut file up to its last whole
+// page without a word, so only this tells a track cut short. The reader is left at the start;
+// one that cannot tell its size or seek counts as whole.
+bool EndsWhole(SDL_RWops* reader)
+{
+    const Sint64 size = SDL_RWsize(reader);
+    if (size <= 0) return true;
+    const Sint64 start = std::max<Sint64>(0, size - CORE_OGG_TAIL);
+    if (SDL_RWseek(reader, start, RW_SEEK_SET) != start) return true;
+
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    const std::size_t length = static_cast<std::size_t>(size - start);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(length));
+    const std::size_t got = buffer ? SDL_RWread(reader, buffer, 1u, length) : 0u;
+    ogg_sync_wrote(&sync, static_cast<long>(got));
+
+    // The checksum of every page is checked, so bytes of audio that look like a page start
+    // are skipped and not taken for one.
+    bool whole = false;
+    ogg_page page;
+    for (long step = 0; (step = ogg_sync_pageseek(&sync, &page)) != 0;)
+        whole = step > 0 && ogg_page_eos(&page);
+    whole = whole && got == length && sync.returned == sync.fill;
+    ogg_sync_clear(&sync);
+
+    SDL_RWseek(reader, 0, RW_SEEK_SET);
+    return whole;
+}
 }
 
 coreOggStream::coreOggStream()
     : m_reader(nullptr)
     , m_open(false)
+    , m_whole(true)
     , m_channels(0)
     , m_rate(0)
     , m_totalTime(0.0)
@@ -65,6 +102,7 @@ int coreOggStream::Open(SDL_RWops* reader)
     std::memset(m_file.get(), 0, sizeof(OggVorbis_File));
     m_reader = reader;
 
+    const bool whole = !m_reader || EndsWhole(m_reader);
     const ov_callbacks callbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
     int result = ov_test_callbacks(m_reader, m_file.get(), nullptr, 0, callbacks);
     if (!result) result = ov_test_open(m_file.get());
@@ -84,6 +122,7 @@ int coreOggStream::Open(SDL_RWops* reader)
     m_channels = info ? info->channels : 0;
     m_rate = info ? info->rate : 0;
     m_totalTime = ov_time_total(m_file.get(), -1);
+    m_whole = whole;
     m_open = true;
     return 0;
 }
@@ -95,6 +134,7 @@ void coreOggStream::Close()
     m_file.reset();
     m_reader = nullptr;
     m_open = false;
+    m_whole = true;
     m_channels = 0;
     m_rate = 0;
     m_totalTime = 0.0;

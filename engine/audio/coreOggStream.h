@@ -38,6 +38,9 @@ public:
     void CrossLap(coreOggStream* from);
 
     bool IsOpen() const { return m_open; }
+    // False when the stream opened but its bytes end before the stream does (a file cut
+    // short): it plays up to its last whole page.
+    bool IsWhole() const { return m_whole; }
     int GetChannels() const { return m_channels; }
     long GetRate() const { return m_rate; }
     double GetTotalTime() const { return m_totalTime; }
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<OggVorbis_File> m_file;
     SDL_RWops* m_reader;
     bool m_open;
+    bool m_whole;
     int m_channels;
     long m_rate;
     double m_totalTime;

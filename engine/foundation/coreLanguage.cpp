@@ -4,6 +4,8 @@
 // never looked at. Keys and values are trimmed, a value runs to the next "$" and may span lines.
 #include "engine/foundation/coreLanguage.h"
 
+#include <string_view>
+
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreFile.h"
 #include "engine/foundation/coreLog.h"
@@ -13,6 +15,57 @@
 namespace
 {
 const std::string EMPTY_TEXT;
+
+// The length of the well-formed UTF-8 sequence at the start of the text (1-4), or 0.
+std::size_t SequenceLength(const unsigned char* text, std::size_t size)
+{
+    const unsigned char lead = text[0];
+    if (lead < 0x80u) return 1u;
+    std::size_t length = 0u;
+    unsigned char low = 0x80u, high = 0xBFu; // range of the second byte
+    if (lead >= 0xC2u && lead <= 0xDFu)
+        length = 2u;
+    else if (lead >= 0xE0u && lead <= 0xEFu)
+    {
+        length = 3u;
+        if (lead == 0xE0u) low = 0xA0u;
+        if (lead == 0xEDu) high = 0x9Fu; // no surrogates
+    }
+    else if (lead >= 0xF0u && lead <= 0xF4u)
+    {
+        length = 4u;
+        if (lead == 0xF0u) low = 0x90u;
+        if (lead == 0xF4u) high = 0x8Fu;
+    }
+    if (!length || length > size || text[1] < low || text[1] > high) return 0u;
+    for (std::size_t i = 2u; i < length; ++i)
+    {
+        if (text[i] < 0x80u || text[i] > 0xBFu) return 0u;
+    }
+    return length;
+}
+
+// What is wrong with a language file that was cut or overwritten (empty when nothing is): it is
+// still loaded as far as it goes, but the player sees keys or garbage instead of texts.
+std::string FindDamage(const char* data, std::size_t size)
+{
+    if (data[0] != '$') return "it does not start with \"$\"";
+
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(data);
+    for (std::size_t i = 0u; i < size;)
+    {
+        const std::size_t length = text[i] ? SequenceLength(text + i, size - i) : 0u;
+        if (!length) return "byte " + std::to_string(i) + " is not text";
+        i += length;
+    }
+
+    // Text after the last "$" without an "=" belongs to no entry: the file was cut in a key.
+    const std::size_t last = std::string_view(data, size).rfind('$');
+    const std::string_view tail(data + last + 1u, size - last - 1u);
+    if (tail.find('=') == std::string_view::npos && tail.find_first_not_of(" \t\r\n") != std::string_view::npos)
+        return "its last entry has no \"=\"";
+    return std::string();
+}
 }
 
 coreLanguage::coreLanguage(const char* path)
@@ -43,6 +96,9 @@ coreStatus coreLanguage::Load(const char* path)
         Core::Log->Warning("Language (%s) could not be loaded", path);
         return CORE_FAILED_FILE;
     }
+
+    const std::string damage = FindDamage(reinterpret_cast<const char*>(file->GetData()), file->GetSize());
+    if (!damage.empty()) Core::Log->Warning("Language (%s) is damaged: %s", path, damage.c_str());
 
     for (auto& entry : m_texts) entry.second.clear();
     Parse(reinterpret_cast<const char*>(file->GetData()), file->GetSize());

@@ -463,7 +463,13 @@ TEST(coreMusic, DamagedStreamEndsWithoutHanging)
         ASSERT_TRUE(music.IsValid());
         ASSERT_EQ(music.Play(), CORE_OK);
         EXPECT_GT(PlayToTheEnd(audio, &music, 3.0f), 0.0f);
+        EXPECT_EQ(coreCount(audio.Lines(), "<span class=\"warning\">Music " + coreLogData(path) + " is damaged: the file ends before its stream does"), 1u) << audio.Lines();
     }
+    // A whole track says nothing of the kind.
+    const std::size_t warnings = coreCount(audio.Lines(), "is damaged");
+    coreMusic music(Music("tone_660.ogg").c_str());
+    ASSERT_TRUE(music.IsValid());
+    EXPECT_EQ(coreCount(audio.Lines(), "is damaged"), warnings);
 }
 
 // What is played, mixed by the loopback device in the test's own steps: a busy machine changes

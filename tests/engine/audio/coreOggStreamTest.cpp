@@ -145,6 +145,8 @@ TEST(coreOggStream, ArchiveEntryReaderDecodesLikeTheBytes)
     const std::vector<float> samples = ReadAll(&streamed, 10001u);
     EXPECT_EQ(samples.size(), 35280u);
     EXPECT_EQ(samples, ReadAll(&expected));
+    // The entry's end is its own, not the archive's (4000 bytes follow it there).
+    EXPECT_TRUE(streamed.IsWhole());
 
     // The stream closes a reader it could not open, none included.
     EXPECT_NE(streamed.Open(archive.GetFile("before")->OpenReader()), 0);
@@ -239,6 +241,54 @@ TEST(coreOggStream, BadInputFailsOrEndsWithoutHanging)
     // An empty stream is "not Vorbis" in the decoder's own words.
     coreOggStream stream;
     EXPECT_EQ(stream.Open(nullptr, 0u), -132);
+}
+
+// A file cut short opens and plays its whole pages; only its end tells it from a whole one.
+TEST(coreOggStream, StreamsCutShortAreToldFromWholeOnes)
+{
+    // tone_660.ogg: headers up to byte 4031, audio pages from 4031 and 8238 on, the last one
+    // marked as the end of the stream.
+    const std::vector<std::uint8_t> good = Fixture("tone_660.ogg");
+    ASSERT_EQ(good.size(), 8804u);
+    const auto cut = [&good](std::ptrdiff_t size)
+    { return std::vector<std::uint8_t>(good.begin(), good.begin() + size); };
+    std::vector<std::uint8_t> trailing = good;
+    trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
+    std::vector<std::uint8_t> unmarked = good;
+    unmarked[8238u + 5u] &= static_cast<std::uint8_t>(~0x04u); // the end mark, checksum left as it was
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool whole;
+    } cases[] = {
+        {"tone_660.ogg", good, true},
+        {"tone_440.ogg", Fixture("tone_440.ogg"), true},
+        {"sequence.ogg", Fixture("sequence.ogg"), true},
+        {"short.ogg", Fixture("short.ogg"), true},
+        {"mono_22050.ogg", Fixture("mono_22050.ogg"), true},
+        {"three_channels.ogg", Fixture("three_channels.ogg"), true},
+        {"headers only", cut(4031), false},
+        {"cut between pages", cut(8238), false},
+        {"cut in the last page", cut(8400), false},
+        {"cut one byte short", cut(8803), false},
+        {"bytes after the end", trailing, false},
+        {"last page damaged", unmarked, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const coreOggBytes bytes(row.bytes);
+        coreOggStream stream;
+        ASSERT_EQ(stream.Open(bytes.Data(), bytes.Size()), 0);
+        EXPECT_EQ(stream.IsWhole(), row.whole);
+        // The check leaves the reader where the decoder expects it: the whole file decodes.
+        if (row.whole)
+        {
+            EXPECT_GT(ReadAll(&stream).size(), 0u);
+        }
+    }
 }
 
 TEST(coreOggStream, CrossLapNeedsTwoOpenStreams)

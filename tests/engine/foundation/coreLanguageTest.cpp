@@ -117,6 +117,40 @@ TEST(coreLanguage, UnreadableFilesWarnAndLeaveTheTableAsItWas)
     EXPECT_LE(binary.GetNumTexts(), 2u);
 }
 
+// A cut or overwritten file is still loaded as far as it goes, but it says so, naming the file.
+TEST(coreLanguage, DamagedFilesWarnAndStillLoad)
+{
+    coreTestEngine engine(ManagerOnly());
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool damaged;
+        std::size_t texts;
+    } cases[] = {
+        {"whole", "$TITLE = Vellunor\n", false, 1u},
+        {"text in every script", "$TITLE = Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC \xF0\x9F\x8E\xB3\r\n$B=2\n$", false, 2u},
+        {"cut in the first key", "$TIT", true, 0u},
+        {"cut in a later key", "$TITLE = Vellunor\n$SUB", true, 1u},
+        {"random bytes", std::string("\x8F\x03$\xA7=\x00\x91", 7), true, 1u},
+        {"a byte order mark", "\xEF\xBB\xBF$TITLE = Vellunor", true, 1u},
+        {"cut inside a character", "$TITLE = Gr\xC3", true, 1u},
+        {"a zero byte", std::string("$TITLE = Vel\0lunor", 18), true, 1u},
+        {"an encoded surrogate", "$TITLE = \xED\xA0\x80", true, 1u},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string path = engine / (std::string(row.name) + ".lng");
+        coreWriteText(path, row.text);
+        coreLanguage language(path.c_str());
+        EXPECT_EQ(language.GetNumTexts(), row.texts);
+        const std::string& lines = engine.GetLog().Lines();
+        EXPECT_EQ(lines.find("Language <span class=\"data\">&#40;" + path + "&#41;</span> is damaged") != std::string::npos, row.damaged);
+        EXPECT_NE(lines.find("Language <span class=\"data\">&#40;" + path + "&#41;</span> loaded"), std::string::npos);
+    }
+}
+
 // Opening a FIFO for reading waits for a writer, which would hang the start for good; only a
 // regular file is read. The wait is bounded, so a loader that blocks fails instead of hanging.
 TEST(coreLanguage, FifoIsNotRead)
