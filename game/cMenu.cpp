@@ -7,7 +7,9 @@
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreConfig.h"
+#include "engine/foundation/coreResourceManager.h"
 #include "engine/foundation/coreUtility.h"
+#include "engine/graphics/coreProgram.h"
 #include "game/cGameSound.h"
 #include "game/cHud.h"
 
@@ -489,6 +491,11 @@ cMenu::cMenu()
         m_loginMenu.AddObject(LOGIN_PAGE, object);
     for (coreObject2D* object : std::initializer_list<coreObject2D*>{&m_loginBox, &m_guestTitle, &m_nameLabel, &m_guestNameBox, &m_dialogOk, &m_dialogCancel, &m_orLogIn, &m_serviceLogoDialog, &m_dialogLogin})
         m_loginMenu.AddObject(LOGIN_GUEST, object);
+
+    // Its boxes, buttons and texts: without them the player cannot even find EXIT, so the start
+    // ends when one of them cannot be linked.
+    for (const char* name : {"2d_color_program", "2d_border_program", "default_label_program"})
+        static_cast<coreProgram*>(Core::ResourceManager->Load<coreProgram>(name, true, nullptr)->resource.get())->SetRequired();
 
     m_introTimer.Play(true);
 }

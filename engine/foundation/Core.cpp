@@ -73,6 +73,11 @@ void Core::Init()
     // Without a single one nothing but a black window would be shown.
     ResourceManager->UpdateResources();
     if (coreProgram::GetFailedLinks() && !coreProgram::GetLinks()) Log->Error("No shader program could be linked, so nothing can be drawn");
+    // Half a set of programs draws a game nobody can use: the shared code and the programs
+    // the application requires must all be there.
+    if (coreShader::IsGlobalCodeMissing()) Log->Error("Shader (data/shaders/global.glsl) could not be loaded, so the shaders cannot be built");
+    const std::string required = coreProgram::GetFailedRequired();
+    if (!required.empty()) Log->Error("Program (%s) could not be linked, and the game cannot be used without it", required.c_str());
     Log->Header("Application Run");
 }
 

@@ -14,6 +14,8 @@
 coreProgram* coreProgram::s_current = nullptr;
 std::atomic<unsigned> coreProgram::s_links(0u);
 std::atomic<unsigned> coreProgram::s_failedLinks(0u);
+std::mutex coreProgram::s_failedRequiredLock;
+std::string coreProgram::s_failedRequired;
 
 namespace
 {
@@ -40,6 +42,7 @@ bool IsStaticText(const char* name)
 coreProgram::coreProgram()
 : m_program(0u)
 , m_status(CORE_PROGRAM_DEFINING)
+, m_required(false)
 , m_uniformHit(0u)
 , m_valueHit(0u)
 {
@@ -58,6 +61,14 @@ void coreProgram::ResetLinkCounts()
 {
     s_links.store(0u);
     s_failedLinks.store(0u);
+    const std::lock_guard lock(s_failedRequiredLock);
+    s_failedRequired.clear();
+}
+
+std::string coreProgram::GetFailedRequired()
+{
+    const std::lock_guard lock(s_failedRequiredLock);
+    return s_failedRequired;
 }
 
 int coreProgram::AttachShader(const char* name)
@@ -162,6 +173,11 @@ coreStatus coreProgram::Load(coreFile*)
     if (!linked)
     {
         s_failedLinks.fetch_add(1u);
+        if (m_required)
+        {
+            const std::lock_guard lock(s_failedRequiredLock);
+            if (s_failedRequired.empty()) s_failedRequired = m_name;
+        }
         WriteLog();
         return CORE_BAD_DATA;
     }

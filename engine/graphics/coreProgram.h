@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/coreMatrix.h"
@@ -58,6 +60,15 @@ public:
     static unsigned GetLinks() { return s_links.load(); }
     static unsigned GetFailedLinks() { return s_failedLinks.load(); }
 
+    // A program the game cannot be used without (the menu's boxes, buttons and texts: without
+    // them the player cannot even find the way out). Its failed link ends the start with the
+    // fatal error; any other program's keeps its warning, so one effect's driver quirk does not.
+    void SetRequired() { m_required = true; }
+    bool IsRequired() const { return m_required; }
+    // The shaders of the first required program that failed since the last reset; empty when
+    // none did.
+    static std::string GetFailedRequired();
+
 private:
     struct NamedLocation
     {
@@ -78,6 +89,7 @@ private:
     std::uint32_t m_program;
     std::vector<coreResourcePtr<coreShader>> m_shaders;
     std::uint8_t m_status;
+    bool m_required;
 
     // Both lists are keyed by the name's address, never by its text: callers pass names from
     // static storage (literals, the name tables of coreShader), which debug builds assert.
@@ -92,4 +104,6 @@ private:
     static coreProgram* s_current;
     static std::atomic<unsigned> s_links;
     static std::atomic<unsigned> s_failedLinks;
+    static std::mutex s_failedRequiredLock;
+    static std::string s_failedRequired;
 };

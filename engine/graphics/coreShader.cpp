@@ -1,6 +1,7 @@
 // Shader stages and the source strings every stage shares.
 #include "engine/graphics/coreShader.h"
 
+#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <string>
@@ -45,6 +46,7 @@ constexpr Stage STAGES[] = {
 std::mutex s_globalLock;
 std::string s_versionLine;
 std::string s_globalCode;
+std::atomic<bool> s_globalCodeMissing(false);
 
 const Stage* FindStage(const char* path)
 {
@@ -68,6 +70,11 @@ const std::string& coreShader::GetGlobalCode()
     return s_globalCode;
 }
 
+bool coreShader::IsGlobalCodeMissing()
+{
+    return s_globalCodeMissing.load();
+}
+
 void coreShader::LoadGlobalCode()
 {
     const std::lock_guard lock(s_globalLock);
@@ -87,6 +94,7 @@ void coreShader::LoadGlobalCode()
     {
         // A missing or unreadable file has its warning from the file already; an empty one not.
         if (file->IsEmpty()) Core::Log->Warning("Shader (%s) could not be loaded", file->GetPath().c_str());
+        s_globalCodeMissing.store(true);
         return;
     }
 

@@ -32,6 +32,9 @@ public:
 
     // Builds the shared version line and global code once.
     static void LoadGlobalCode();
+    // True once "data/shaders/global.glsl" could not be read (missing, unreadable or empty):
+    // the shaders built without it fail or draw wrongly, each in its own way.
+    static bool IsGlobalCodeMissing();
     // The shared strings (empty until the first shader load).
     static const std::string& GetVersionLine();
     static const std::string& GetGlobalCode();

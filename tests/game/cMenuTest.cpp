@@ -2,9 +2,11 @@
 // pause, game over and the options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <SDL2/SDL_events.h>
 
@@ -12,8 +14,11 @@
 #include "engine/foundation/CoreInput.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreConfig.h"
+#include "engine/foundation/coreResourceManager.h"
+#include "engine/graphics/coreProgram.h"
 #include "engine/interface/coreLabel.h"
 #include "game/Globals.h"
+#include "game/InitResources.h"
 #include "game/cGame.h"
 #include "game/cMenu.h"
 #include "tests/game/cMenuTestSupport.h"
@@ -41,6 +46,24 @@ TEST_F(cMenuTest, LayoutOfThisWindow)
     EXPECT_EQ(Menu().m_submit.GetCaption()->GetText(), (aspect < 1.3f) ? "SUBMIT" : "SUBMIT ONLINE");
     coreLabel reference("fendrel_rocks.ttf", (aspect < 1.4f) ? 35 : 45, 0u);
     EXPECT_EQ(Menu().m_questionLabel.GetPixelHeight(), reference.GetPixelHeight());
+}
+
+// The menu draws its boxes and text boxes with the colour program, its buttons and side boxes
+// with the border program and every text with the label program: without one of them the
+// player cannot find EXIT, so only these end the start when they cannot be linked.
+TEST_F(cMenuTest, OnlyTheProgramsOfBoxesButtonsAndTextsAreRequired)
+{
+    std::vector<std::string> names = {"default_2d_program", "default_label_program"};
+    for (const cProgramEntry& entry : RESOURCE_PROGRAMS) names.emplace_back(entry.name);
+
+    std::vector<std::string> required;
+    for (const std::string& name : names)
+    {
+        const coreResourceHandle* handle = Core::ResourceManager->Load<coreProgram>(name.c_str(), true, nullptr);
+        if (static_cast<const coreProgram*>(handle->resource.get())->IsRequired()) required.push_back(name);
+    }
+    std::sort(required.begin(), required.end());
+    EXPECT_EQ(required, (std::vector<std::string>{"2d_border_program", "2d_color_program", "default_label_program"}));
 }
 
 TEST_F(cMenuTest, OptionsStartFromTheConfiguration)

@@ -473,10 +473,11 @@ void WriteShaders(const std::string& globalCode)
     coreWriteText("data/shaders/broken.frag", "this is no shader {\n");
 }
 
-coreTestApplication WithPrograms(const std::vector<std::pair<const char*, const char*>>& programs)
+// The program named "vertex+fragment" by required is one the application cannot go without.
+coreTestApplication WithPrograms(const std::vector<std::pair<const char*, const char*>>& programs, const std::string& required = "")
 {
     coreTestApplication application;
-    application.init = [programs]
+    application.init = [programs, required]
     {
         for (const char* shader : {"plain.vert", "plain.frag", "broken.frag"})
             Core::ResourceManager->Load<coreShader>(shader, false, (std::string("data/shaders/") + shader).c_str());
@@ -488,6 +489,7 @@ coreTestApplication WithPrograms(const std::vector<std::pair<const char*, const 
             program->AttachShader(vertex);
             program->AttachShader(fragment);
             program->Finish();
+            if (name == required) program->SetRequired();
             g_programs.emplace_back(handle);
         }
     };
@@ -522,6 +524,45 @@ TEST(Core, StartWithOneProgramThatLinksRuns)
     EXPECT_EQ(RunEngine(3, WithPrograms({{"plain.vert", "broken.frag"}, {"plain.vert", "plain.frag"}})), 0);
     EXPECT_NE(folder.Log().find("Program <span class=\"data\">&#40;plain.vert:plain.frag"), std::string::npos);
     EXPECT_NE(folder.Log().find("Shut Down"), std::string::npos);
+}
+
+// Without the shared shader code the shaders that need it fail and the others draw wrongly: a
+// game with half its programs shows pages nobody can use, so the start ends with the fatal
+// error, although a program that needs no shared code links.
+TEST(CoreDeathTest, StartWithoutTheSharedShaderCodeEndsWithTheFatalError)
+{
+    for (const bool empty : {true, false})
+    {
+        SCOPED_TRACE(empty ? "empty" : "missing");
+        coreRunFolder folder;
+        WriteShaders("");
+        if (!empty) std::filesystem::remove("data/shaders/global.glsl");
+        EXPECT_EXIT(
+            {
+                coreLog::SetFatalHook(QuietFatal);
+                RunEngine(3, WithPrograms({{"plain.vert", "plain.frag"}}));
+            },
+            testing::ExitedWithCode(255), "fatal: Shader \\(data/shaders/global.glsl\\) could not be loaded");
+        EXPECT_NE(folder.Log().find("Program <span class=\"data\">&#40;plain.vert:plain.frag"), std::string::npos);
+        EXPECT_EQ(folder.Log().find("Application Run"), std::string::npos);
+    }
+}
+
+// A program the application requires (the menu's) that does not link ends the start, naming
+// it, while another program that links would draw the rest; one that is not required only warns
+// (StartWithOneProgramThatLinksRuns).
+TEST(CoreDeathTest, StartWithARequiredProgramThatFailsEndsWithTheFatalError)
+{
+    coreRunFolder folder;
+    WriteShaders("#define CORE_TEST_GLOBAL (1)\n");
+    EXPECT_EXIT(
+        {
+            coreLog::SetFatalHook(QuietFatal);
+            RunEngine(3, WithPrograms({{"plain.vert", "plain.frag"}, {"plain.vert", "broken.frag"}}, "plain.vert+broken.frag"));
+        },
+        testing::ExitedWithCode(255), "fatal: Program \\(plain.vert:broken.frag\\) could not be linked, and the game cannot be used without it");
+    EXPECT_NE(folder.Log().find("<span class=\"error\">Program"), std::string::npos);
+    EXPECT_EQ(folder.Log().find("Application Run"), std::string::npos);
 }
 
 // Without a log no warning reaches the player: one line on standard error says so, and whether
@@ -562,4 +603,36 @@ TEST(Core, UnwritableLogIsReportedOnceOnStandardError)
         }
         EXPECT_EQ(lines, row.expected) << output;
     }
+}
+
+// The disk fills up while the game runs: the log's lines stop reaching the file, and at the quit
+// "config.ini" cannot be saved either. Standard error says both, the log once: otherwise the
+// player never learns that settings and records were lost. (/dev/full fails every write as a
+// full disk does; a folder in the place of "config.ini" makes its save fail, also for root.)
+TEST(Core, LogLostToAFullDiskAndAFailedSaveAreSaidOnStandardError)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    coreRunFolder folder;
+    coreTestApplication application;
+    application.move = [](int frame)
+    {
+        if (frame != 0) return;
+        std::filesystem::remove("logfile.html");
+        std::filesystem::create_symlink("/dev/full", "logfile.html");
+        std::filesystem::create_directory("config.ini");
+    };
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunEngine(3, std::move(application)), 0);
+    const std::string output = testing::internal::GetCapturedStderr();
+
+    std::string lines;
+    for (std::size_t start = 0u; start < output.size();)
+    {
+        const std::size_t end = output.find('\n', start);
+        const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end + 1u - start);
+        if (line.rfind("Log (", 0u) == 0u || line.rfind("Configuration (", 0u) == 0u) lines += line;
+        start = end == std::string::npos ? output.size() : end + 1u;
+    }
+    EXPECT_EQ(lines, "Log (logfile.html) could not be written (No space left on device)\nConfiguration (config.ini) could not be saved\n") << output;
 }
