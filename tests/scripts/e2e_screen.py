@@ -410,7 +410,7 @@ def hold_on(shortest, longest):
 
 def act(action, hold):
     """One action, each of its steps held until the game has drawn two frames since (a press
-    and release within one frame is no click, and a frame takes one typed character), and for
+    and release within one frame is no click), and for
     at least the given seconds: on a still page no new frame shows."""
     kind, _, value = action.partition(":")
     if kind == "click":
@@ -430,10 +430,10 @@ def act(action, hold):
         hold_on(min(hold, 0.5), 0.6)
         xdotool("keyup", value)
     elif kind == "type":
-        # A frame takes one typed character (the last of its frame): each waits for two frames.
-        for character in value:
-            xdotool("type", character)
-            hold_on(min(hold, 0.1), 2.0)
+        # Typed at 100 characters a second, faster than the software renderer's frames: a frame
+        # takes every character typed in it, in order.
+        xdotool("type", "--delay", 10, value)
+        hold_on(min(hold, 0.1), 2.0)
     elif kind == "drag":
         start, _, end = value.partition(":")
         drag(start, end)
