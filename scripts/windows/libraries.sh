@@ -88,10 +88,10 @@ declare -A NOTICES=(
 declare -A DEBIAN_COPYRIGHT=(
     [glewmx]="libglewmx-dev"
 )
-# The order builds start in: zlib first (it takes seconds and libcurl waits for it), the builds of
-# one file as soon as they can (they take one process beside the others), FreeType before the
-# others (HarfBuzz's long build waits for it), then the longest first.
-ORDER=(zlib glewmx curl freetype harfbuzz openal sdl2 ogg vorbis libpng sdl2_image sdl2_ttf)
+# The order builds start in: FreeType first (HarfBuzz, the longest build, waits for it), zlib (it
+# takes seconds and libcurl waits for it), the builds of one file as soon as they can (they take
+# one process beside the others), then the longest first.
+ORDER=(freetype zlib harfbuzz glewmx curl openal sdl2 ogg vorbis libpng sdl2_image sdl2_ttf)
 # Builds of one large file, which use one process whatever they are given.
 ONE_FILE=" harfbuzz glewmx "
 # The suite of Debian's each source package comes from, if not bookworm's (see

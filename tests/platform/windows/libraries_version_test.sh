@@ -3,7 +3,7 @@
 # it names, the newest Debian revision of the library's suite that the registry offers (a security
 # update is taken, a newer release in another suite is not), or the one whose sources the cache
 # holds; a registry without that release stops the build before anything is fetched. The build
-# names the versions it takes. Nothing is fetched for real: in a PATH of stand-ins, apt-cache
+# names the versions it takes, and fetches them. Nothing is fetched for real: in a PATH of stand-ins, apt-cache
 # answers from the case's index and apt-get only records how it was called and fails to fetch, so
 # each run ends at its first fetch.
 # Arguments: the libraries script.
@@ -81,11 +81,10 @@ index_with() {
 }
 
 # Case: the index's lines in place of today's for their packages; held source folders; versions
-# the build must take (";" between them); the package and version its first fetch must ask for.
+# the build must take (";" between them).
 cases=(
     "today's index||
-        |libpng1.6 1.6.39-2+deb12u5;curl 7.88.1-10+deb12u15;freetype 2.12.1+dfsg-5+deb12u4;libvorbis 1.3.7-1;openal-soft 1:1.24.2-1
-        |zlib=1:1.2.13.dfsg-1"
+        |libpng1.6 1.6.39-2+deb12u5;curl 7.88.1-10+deb12u15;freetype 2.12.1+dfsg-5+deb12u4;libvorbis 1.3.7-1;openal-soft 1:1.24.2-1"
     "security updates, u10 after u9|libpng1.6 1.6.39-2+deb12u9 bookworm
 libpng1.6 1.6.39-2+deb12u10 bookworm
 libpng1.6 1.6.48-1+deb13u6 trixie
@@ -93,24 +92,23 @@ curl 7.88.1-10+deb12u16 bookworm
 curl 8.14.1-2+deb13u5 trixie
 freetype 2.12.1+dfsg-5+deb12u5 bookworm
 zlib 1:1.2.13.dfsg-1+deb12u1 bookworm|
-        |libpng1.6 1.6.39-2+deb12u10;curl 7.88.1-10+deb12u16;freetype 2.12.1+dfsg-5+deb12u5;zlib 1:1.2.13.dfsg-1+deb12u1
-        |zlib=1:1.2.13.dfsg-1+deb12u1"
+        |libpng1.6 1.6.39-2+deb12u10;curl 7.88.1-10+deb12u16;freetype 2.12.1+dfsg-5+deb12u5;zlib 1:1.2.13.dfsg-1+deb12u1"
     "sources in the cache kept|libpng1.6 1.6.39-2+deb12u10 bookworm
 zlib 1:1.2.13.dfsg-1+deb12u1 bookworm|libpng1.6_1.6.39-2+deb12u5
-        |libpng1.6 1.6.39-2+deb12u5;zlib 1:1.2.13.dfsg-1+deb12u1
-        |zlib=1:1.2.13.dfsg-1+deb12u1"
+        |libpng1.6 1.6.39-2+deb12u5;zlib 1:1.2.13.dfsg-1+deb12u1"
 )
 for entry in "${cases[@]}"; do
-    IFS='|' read -r -d '' name changes held want first <<<"$entry" || true
+    IFS='|' read -r -d '' name changes held want <<<"$entry" || true
     run_case "${name//[^a-z0-9]/-}" "$(if [ -n "$changes" ]; then index_with "$changes"; else echo "$today"; fi)" "$held"
-    if [ "$status" -eq 0 ] || ! grep -qF "the sources of zlib could not be fetched" <<<"$output"; then
+    if [ "$status" -eq 0 ] || ! grep -qE "the sources of [a-z0-9_]+ could not be fetched" <<<"$output"; then
         fail "$name: the run did not end at the stand-in's failed fetch (exit code $status): $output"
     fi
-    first="$(tr -d ' \n' <<<"$first")"
-    [ "$(grep -m 1 '^source ' <<<"$calls" || true)" = "source --download-only $first" ] ||
-        fail "$name: the first fetch is not of $first: $(grep -m 1 '^source ' <<<"$calls" || echo none)"
+    fetched="$(sed -n 's/^source --download-only //p' <<<"$calls" | head -n 1)"
+    [ -n "$fetched" ] || fail "$name: the build stopped before fetching: $(grep -v 'could not be fetched' <<<"$output" | tail -n 1)"
     list="$(taken)"
     [ -n "$list" ] || { fail "$name: no line naming the versions taken"; continue; }
+    # The fetch asks for a version the build names as taken (with its epoch).
+    [ -z "$fetched" ] || [[ "$list" == *", ${fetched/=/ },"* ]] || fail "$name: the fetch ($fetched) is not of a version taken: $list"
     IFS=";" read -r -a versions <<<"$(tr -d "\n" <<<"$want" | sed "s/^ *//; s/ *$//")"
     for version in "${versions[@]}"; do
         [[ "$list" == *", $version,"* ]] || fail "$name: not taken: $version; the build says: $list"
