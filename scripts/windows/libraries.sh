@@ -94,7 +94,7 @@ declare -A DEBIAN_COPYRIGHT=(
 ORDER=(freetype zlib harfbuzz glewmx curl openal sdl2 ogg vorbis libpng sdl2_image sdl2_ttf)
 # Builds of one large file, which use one process whatever they are given.
 ONE_FILE=" harfbuzz glewmx "
-# The suite of Debian's each source package comes from, if not bookworm's (see
+# The Debian suite a library's source package comes from where it is not bookworm (see
 # debian-sources.sources).
 declare -A SUITE=(
     [openal]="trixie"
