@@ -10,6 +10,9 @@
 # Other arguments go to the game's configure step.
 set -euo pipefail
 
+# The DLLs a Windows program or DLL imports, by the names it gives them.
+imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p'; }
+
 # Read whole before it runs: the script may change while a long build runs.
 main() {
     root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,9 +41,17 @@ main() {
         -DVELLUNOR_WINDOWS_ROOTS="$prefix" -DVELLUNOR_TESTS=OFF -DVELLUNOR_GAME_DATA_FROM="$data" "${arguments[@]}" >/dev/null
     cmake --build "$build"
 
-    # The libraries' DLLs beside the game, each with its licence files in licenses/.
+    # The libraries' DLLs the game loads beside it (those it imports, and those these import in
+    # turn), each library with its licence files in licenses/.
     bin="$build/game/bin/windows"
-    cp "$prefix"/bin/*.dll "$bin/"
+    rm -f "$bin"/*.dll
+    local loads=("$bin/vellunor.exe") dll
+    while [ "${#loads[@]}" -gt 0 ]; do
+        for dll in $(imports "${loads[0]}"); do
+            [ ! -f "$prefix/bin/$dll" ] || [ -e "$bin/$dll" ] || { cp "$prefix/bin/$dll" "$bin/" && loads+=("$bin/$dll"); }
+        done
+        loads=("${loads[@]:1}")
+    done
     rm -rf "$bin/licenses"
     cp -r "$prefix/licenses" "$bin/licenses"
     # The compiler's runtime is linked into the game and into every DLL: libgcc and libstdc++
@@ -61,12 +72,16 @@ main() {
         cp -L "/usr/share/common-licenses/$name" "$bin/licenses/common-licenses/$name"
     done
 
-    # Every DLL the game and its libraries import must be one of these or part of Windows.
-    missing="$(for file in "$bin"/*.exe "$bin"/*.dll; do x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\tDLL Name: //p'; done |
-        sort -u | while read -r dll; do
-            [ -e "$bin/$dll" ] || [ -n "$(find /usr/lib/x86_64-linux-gnu/wine/x86_64-windows -maxdepth 1 -iname "$dll" -print -quit)" ] || echo "$dll"
-        done)"
+    # Every DLL the game and its libraries import must be one of these or part of Windows, and
+    # every one of these must be imported by the game or another of them.
+    local imported
+    imported="$(for file in "$bin"/*.exe "$bin"/*.dll; do imports "$file"; done | sort -u)"
+    missing="$(while read -r dll; do
+        [ -e "$bin/$dll" ] || [ -n "$(find /usr/lib/x86_64-linux-gnu/wine/x86_64-windows -maxdepth 1 -iname "$dll" -print -quit)" ] || echo "$dll"
+    done <<<"$imported")"
     [ -z "$missing" ] || { echo "The Windows game imports DLLs it does not ship: $missing" >&2; exit 1; }
+    unused="$(for file in "$bin"/*.dll; do grep -qixF "${file##*/}" <<<"$imported" || echo "${file##*/}"; done)"
+    [ -z "$unused" ] || { echo "The Windows game ships DLLs that nothing imports: $unused" >&2; exit 1; }
     echo "Windows game: $bin/vellunor.exe"
 
     if $run; then exec bash "$root/scripts/run-windows.sh" "$build"; fi

@@ -11,7 +11,8 @@
 # pkg-config files) and licenses/<source package>/ (Debian's copyright file, the upstream licence
 # files and, where the sources carry notices of their own, NOTICES.txt).
 #   VELLUNOR_WINDOWS_CACHE  the cache (default ${XDG_CACHE_HOME:-$HOME/.cache}/vellunor-windows)
-#   VELLUNOR_WINDOWS_JOBS   processes to use (default: the processor count)
+#   VELLUNOR_WINDOWS_JOBS   processes to use in all, shared by the libraries that build at the
+#                           same time (default: the processor count)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -24,19 +25,23 @@ host=x86_64-w64-mingw32
 cc="$host-gcc-posix"
 compiler="$("$cc" --version | head -n 1)"
 
-# The source package and its version for each library; the registry must offer exactly these.
+# The source package and its upstream release (with its epoch) for each library. The Debian
+# revision is the newest of that release the registry offers (Debian's security updates change only
+# the revision), or the one whose sources the cache holds already; the registry must offer the
+# release. A new upstream release is checked by hand and changed here.
 declare -A SOURCE=(
-    [zlib]="zlib 1:1.2.13.dfsg-1"
-    [libpng]="libpng1.6 1.6.39-2+deb12u5"
-    [freetype]="freetype 2.12.1+dfsg-5+deb12u4"
-    [sdl2]="libsdl2 2.26.5+dfsg-1"
-    [sdl2_image]="libsdl2-image 2.6.3+dfsg-1"
-    [sdl2_ttf]="libsdl2-ttf 2.20.1+dfsg-2"
-    [ogg]="libogg 1.3.5-3"
-    [vorbis]="libvorbis 1.3.7-1"
-    [openal]="openal-soft 1:1.24.2-1"
-    [curl]="curl 7.88.1-10+deb12u15"
-    [glewmx]="glewmx 1.13.0-5"
+    [zlib]="zlib 1:1.2.13.dfsg"
+    [libpng]="libpng1.6 1.6.39"
+    [freetype]="freetype 2.12.1+dfsg"
+    [harfbuzz]="harfbuzz 6.0.0+dfsg"
+    [sdl2]="libsdl2 2.26.5+dfsg"
+    [sdl2_image]="libsdl2-image 2.6.3+dfsg"
+    [sdl2_ttf]="libsdl2-ttf 2.20.1+dfsg"
+    [ogg]="libogg 1.3.5"
+    [vorbis]="libvorbis 1.3.7"
+    [openal]="openal-soft 1:1.24.2"
+    [curl]="curl 7.88.1"
+    [glewmx]="glewmx 1.13.0"
 )
 # Built from the upstream tarball of their source package alone, without Debian's changes (which
 # concern the Linux packaging): the registry serves no Debian part for glewmx 1.13.0-5 and no
@@ -51,7 +56,8 @@ SIMPLEINI_PACKAGE="libsimpleini-dev 4.19+dfsg-1+b1"
 declare -A DEPENDS=(
     [libpng]="zlib"
     [sdl2_image]="sdl2 libpng zlib"
-    [sdl2_ttf]="sdl2 freetype"
+    [harfbuzz]="freetype"
+    [sdl2_ttf]="sdl2 freetype harfbuzz"
     [vorbis]="ogg"
     [curl]="zlib"
 )
@@ -61,6 +67,7 @@ declare -A LICENSES=(
     [zlib]="LICENSE"
     [libpng]="LICENSE"
     [freetype]="LICENSE.TXT docs/FTL.TXT docs/GPLv2.TXT"
+    [harfbuzz]="COPYING"
     [sdl2]="LICENSE.txt"
     [sdl2_image]="LICENSE.txt"
     [sdl2_ttf]="LICENSE.txt"
@@ -77,13 +84,21 @@ declare -A NOTICES=(
     [openal]="alc al common core"
 )
 # Debian's copyright file for a source whose Debian part is not served: the one of the machine's own
-# binary package (which the Linux build installs), which must be of the pinned version.
+# binary package (which the Linux build installs), which must be of the version taken.
 declare -A DEBIAN_COPYRIGHT=(
     [glewmx]="libglewmx-dev"
 )
-# The order builds start in: zlib first (it takes seconds and libcurl, the longest, waits for it),
-# then the longest first.
-ORDER=(zlib curl sdl2 openal freetype ogg vorbis libpng sdl2_image sdl2_ttf glewmx)
+# The order builds start in: FreeType first (HarfBuzz, the longest build, waits for it), zlib (it
+# takes seconds and libcurl waits for it), the builds of one file as soon as they can (they take
+# one process beside the others), then the longest first.
+ORDER=(freetype zlib harfbuzz glewmx curl openal sdl2 ogg vorbis libpng sdl2_image sdl2_ttf)
+# Builds of one large file, which use one process whatever they are given.
+ONE_FILE=" harfbuzz glewmx "
+# The Debian suite a library's source package comes from where it is not bookworm (see
+# debian-sources.sources).
+declare -A SUITE=(
+    [openal]="trixie"
+)
 
 log() { echo "windows libraries: $*" >&2; }
 fail() { log "$*"; exit 1; }
@@ -109,25 +124,56 @@ update_index() {
 }
 
 source_folder() {
-    local package version
-    read -r package version <<<"${SOURCE[$1]}"
-    echo "$cache/sources/${package}_${version#*:}"
+    local package
+    read -r package _ <<<"${SOURCE[$1]}"
+    echo "$cache/sources/${package}_${VERSION[$1]#*:}"
 }
 source_tree_ready() { [ -f "$(source_folder "$1")/.done" ]; }
 
-# The extracted source tree of a pinned source package, fetched once into the cache.
+# The newest of the Debian versions given.
+newest_version() {
+    local best="" version
+    for version in "$@"; do
+        if [ -z "$best" ] || dpkg --compare-versions "$version" gt "$best"; then best="$version"; fi
+    done
+    echo "$best"
+}
+
+# Sets VERSION[library], the version its source package is taken in: of the release in SOURCE, the
+# newest whose sources the cache holds (so a filled cache builds without the registry), or else the
+# newest the registry offers in the library's suite.
+declare -A VERSION
+take_version() {
+    local library="$1" package release folder epoch="" held=() offered=() version
+    read -r package release <<<"${SOURCE[$library]}"
+    [[ "$release" != *:* ]] || epoch="${release%%:*}:"
+    for folder in "$cache/sources/${package}_${release#*:}"-*; do
+        [ -f "$folder/.done" ] && held+=("$epoch${folder##*/"${package}"_}")
+    done
+    if [ "${#held[@]}" -eq 0 ]; then
+        update_index
+        # Lines "package | version | address suite/component Sources".
+        mapfile -t offered < <(apt-cache "${apt_options[@]}" madison "$package" 2>/dev/null |
+            awk -F'|' -v package="$package" -v suite=" ${SUITE[$library]:-bookworm}/" '{ gsub(/ /, "", $1); gsub(/ /, "", $2) }
+                $1 == package && index($3, suite) && $3 ~ /Sources *$/ { print $2 }' | sort -u)
+        for version in "${offered[@]}"; do
+            [ "${version%-*}" != "$release" ] || held+=("$version")
+        done
+        [ "${#held[@]}" -gt 0 ] ||
+            fail "$package: the registry offers ${offered[*]:-no version} in ${SUITE[$library]:-bookworm}, but no revision of $release, the release this build expects; check the new release and change it in scripts/windows/libraries.sh"
+    fi
+    VERSION[$library]="$(newest_version "${held[@]}")"
+}
+
+# The extracted source tree of the source package in the version taken, fetched once into the
+# cache.
 source_tree() {
     local library="$1"
-    local package version folder
-    read -r package version <<<"${SOURCE[$library]}"
+    local package version="${VERSION[$1]}" folder
+    read -r package _ <<<"${SOURCE[$library]}"
     folder="$(source_folder "$library")"
     if [ ! -f "$folder/.done" ]; then
         update_index
-        local offered
-        offered="$(apt-cache "${apt_options[@]}" showsrc --only-source "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | tr '\n' ' ')"
-        if ! grep -qxF -- "$version" <<<"$(tr ' ' '\n' <<<"$offered")"; then
-            fail "$package: the registry offers ${offered:-no version}, but this build expects $version; check the new version and change its pin in scripts/windows/libraries.sh"
-        fi
         rm -rf "$folder"
         mkdir -p "$folder"
         log "fetching $package $version"
@@ -204,7 +250,8 @@ recipe_libpng() {
     cross_cmake -DPNG_SHARED=ON -DPNG_STATIC=OFF -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF
 }
 
-# TrueType outlines only: no compressed, bzip2, PNG-glyph or shaped fonts.
+# TrueType outlines only: no compressed, bzip2 or PNG-glyph fonts. Without HarfBuzz, as Debian
+# builds it: HarfBuzz is built on FreeType, and shapes the text for SDL_ttf itself.
 recipe_freetype() {
     cross_cmake -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
@@ -226,8 +273,18 @@ recipe_sdl2_image() {
         -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_BACKEND_WIC=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_BMP=ON "${options[@]}"
 }
 
+# On FreeType, as Debian builds it, without GLib, ICU or Graphite (HarfBuzz's own Unicode
+# functions serve instead); Windows' own locks rather than winpthreads', and its C++ runtime linked
+# in.
+recipe_harfbuzz() {
+    cross_cmake -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GRAPHITE2=OFF -DHB_BUILD_SUBSET=OFF \
+        -DHB_BUILD_UTILS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Threads=ON "-DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc -static-libstdc++"
+}
+
+# Shaped with HarfBuzz, as Debian builds it: the game's font keeps its kerning in its GPOS table,
+# which FreeType alone does not apply.
 recipe_sdl2_ttf() {
-    cross_cmake -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+    cross_cmake -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
 }
 
 # Its export list names the DLL "ogg.dll" while the build makes libogg.dll: a copy of the
@@ -300,7 +357,8 @@ build_one() {
     local out work src roots="" dependency
     out="$(folder_of "$library")"
     work="$cache/work/$library"
-    read -r package version <<<"${SOURCE[$library]}"
+    read -r package _ <<<"${SOURCE[$library]}"
+    version="${VERSION[$library]}"
     src="$(source_tree "$library")"
     for dependency in ${DEPENDS[$library]:-}; do roots+="${roots:+;}$(folder_of "$dependency")"; done
 
@@ -352,13 +410,14 @@ END { flush() }
 '
 
 # What every build shares: the steps above, the toolchain file and the compiler.
-shared="$(declare -f source_folder source_tree cross_cmake build_one; echo "$UPSTREAM_ONLY$notices_program"; sha256sum <"$toolchain"; echo "$compiler")"
+shared="$(declare -f source_folder take_version source_tree cross_cmake build_one; echo "$UPSTREAM_ONLY$notices_program"; sha256sum <"$toolchain"; echo "$compiler")"
 declare -A KEY
 
 # Keys in dependency order (every library's dependencies come before it in LEVELS).
-LEVELS=(zlib ogg freetype sdl2 openal glewmx libpng vorbis curl sdl2_ttf sdl2_image)
+LEVELS=(zlib ogg freetype sdl2 openal glewmx libpng vorbis curl harfbuzz sdl2_ttf sdl2_image)
 for library in "${LEVELS[@]}"; do
-    text="$library ${SOURCE[$library]} ${LICENSES[$library]} ${NOTICES[$library]:-} ${DEBIAN_COPYRIGHT[$library]:-} $shared $(declare -f "recipe_$library")"
+    take_version "$library"
+    text="$library ${SOURCE[$library]} ${VERSION[$library]} ${LICENSES[$library]} ${NOTICES[$library]:-} ${DEBIAN_COPYRIGHT[$library]:-} $shared $(declare -f "recipe_$library")"
     [ ! -f "$here/checks/$library.cmake" ] || text+=" $(sha256sum <"$here/checks/$library.cmake")"
     for dependency in ${DEPENDS[$library]:-}; do text+=" ${KEY[$dependency]}"; done
     KEY[$library]="$(sha256sum <<<"$text" | cut -c1-12)"
@@ -406,8 +465,12 @@ main() {
         if source_tree_ready "$library"; then fetched[$library]=true; else fetched[$library]=false; to_fetch+=("$library"); fi
     done
     [ "${#to_fetch[@]}" -eq 0 ] || update_index
-    declare -A running=() begun=()
+    declare -A running=() begun=() share=()
+    free=$jobs
     fetcher="" fetching=""
+    versions=""
+    for library in "${ORDER[@]}"; do versions+="${versions:+, }${SOURCE[$library]%% *} ${VERSION[$library]}"; done
+    log "sources: $versions"
     started=$SECONDS
     # Every job runs in a process group of its own, so a failure can stop the others whole.
     set -m
@@ -418,14 +481,26 @@ main() {
             source_tree "$fetching" >/dev/null &
             fetcher=$!
         fi
+        # The processes in use stay within jobs: a build of one file takes one, any other all that
+        # are free once half of them are at least (a build cannot take more when others end, and
+        # a long one started on few would hold up those that wait for it), and none starts while
+        # all are in use.
         for library in "${missing[@]}"; do
             [ "${state[$library]}" = waiting ] || continue
-            [ "${#running[@]}" -lt "$jobs" ] || break
+            [ "$free" -gt 0 ] || break
             ready=${fetched[$library]}
             for dependency in ${DEPENDS[$library]:-}; do [ "${state[$dependency]}" = done ] || ready=false; done
             $ready || continue
-            log "building $library (${SOURCE[$library]})"
-            build_one "$library" &
+            if [[ "$ONE_FILE" == *" $library "* ]]; then
+                share[$library]=1
+            elif [ "$free" -ge $(((jobs + 1) / 2)) ]; then
+                share[$library]=$free
+            else
+                continue
+            fi
+            free=$((free - share[$library]))
+            log "building $library (${SOURCE[$library]%% *} ${VERSION[$library]}), ${share[$library]} of $jobs processes"
+            jobs=${share[$library]} build_one "$library" &
             running[$!]="$library"
             state[$library]=running
             begun[$library]=$SECONDS
@@ -446,6 +521,7 @@ main() {
         fi
         library="${running[$finished]}"
         unset "running[$finished]"
+        free=$((free + share[$library]))
         if [ "$status" -ne 0 ]; then
             tail -n 30 "$cache/work/$library.log" >&2
             for pid in ${fetcher:+"$fetcher"} "${!running[@]}"; do kill -- "-$pid" 2>/dev/null || true; done

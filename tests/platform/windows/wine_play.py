@@ -5,6 +5,9 @@ the dance floor and the rock).
 
 Usage: wine_play.py SCRIPTS page
            the page on the screen now: "title", "results" or "other"
+       wine_play.py SCRIPTS caption
+           the width in pixels of the white caption on the title page's upper button ("START
+           GAME") on the screen now
        wine_play.py SCRIPTS judge JUMPS_UNTIL DUMP=TENTHS... [-- JUMP_DUMP...]
            judges X window dumps of the play taken at the given tenths of a second after the
            click on START, while the jump key was pressed now and then until JUMPS_UNTIL
@@ -124,11 +127,34 @@ def judge(jumps_until, dumps, jump_dumps):
     return "play %d %s" % (seen, game[-1]["dump"])
 
 
+def caption_width(screen):
+    """The white columns in a band 0.04 h high through the upper button's caption, from the run
+    of them nearest its middle out to gaps wider than 0.03 h (a word's gap is about 0.02 h, the
+    button's white frame twice as far from the caption's ends)."""
+    h = screen.height
+    middle_x, middle_y = e2e_screen.place(screen, "upper-caption")
+    band = range(int(middle_y - 0.02 * h), int(middle_y + 0.02 * h) + 1)
+    columns = [x for x in range(screen.width) if any(min(screen.pixel(x, y)) >= 150 for y in band)]
+    if not columns:
+        return 0
+    gap = 0.03 * h
+    nearest = min(range(len(columns)), key=lambda i: abs(columns[i] - middle_x))
+    first = last = nearest
+    while first > 0 and columns[first] - columns[first - 1] <= gap:
+        first -= 1
+    while last < len(columns) - 1 and columns[last + 1] - columns[last] <= gap:
+        last += 1
+    return columns[last] - columns[first] + 1
+
+
 def main(arguments):
     command = arguments[2] if len(arguments) > 2 else ""
     if command == "page":
         screen = e2e_screen.Screen()
         print(next((name for name in ("title", "results") if e2e_screen.PAGES[name](screen)), "other"))
+        return 0
+    if command == "caption":
+        print(caption_width(e2e_screen.Screen()))
         return 0
     if command == "judge":
         rest = arguments[4:]
