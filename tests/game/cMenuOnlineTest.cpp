@@ -526,6 +526,8 @@ TEST_F(cMenuOnlineTest, DeclinedTableOpensAgainAfterALogout)
         EXPECT_FALSE(Menu().IsSubmitted());
         EXPECT_FLOAT_EQ(Menu().m_submitted.GetAlpha(), 0.0f);
         EXPECT_EQ(Messages(), (std::vector<std::string>{"", "", ""}));
+        // The dialog takes no OK while a request is on its way: the logout's session close ends.
+        ASSERT_TRUE(Drain());
 
         if (entry.guest)
         {
