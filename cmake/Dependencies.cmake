@@ -36,6 +36,12 @@ if(VELLUNOR_GAME AND NOT WIN32)
     pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 endif()
 
+# The tests' stand-in service checks request signatures with GLib's MD5, apart from the
+# client's own digest.
+if((VELLUNOR_TESTS OR VELLUNOR_BENCH) AND NOT CMAKE_CROSSCOMPILING)
+    pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+endif()
+
 # A cross build (Windows) compiles GoogleTest from Debian's source package with its compiler.
 if(VELLUNOR_TESTS AND CMAKE_CROSSCOMPILING)
     set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources, for a cross build")

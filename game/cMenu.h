@@ -114,7 +114,7 @@ public:
     // Shows the score list of table t from the scroll index on.
     void FillTable(int table);
     // Shows title and description of a trophy on the wall: from the client's cache, or from
-    // the list given.
+    // the list given. With nothing cached while logged in it starts FetchTrophies instead.
     void ShowTrophy(int index);
     void ShowTrophy(const std::vector<gjTrophy*>& trophies, int index);
     // The three message lines of the score tables; any text missing clears all three.

@@ -507,7 +507,14 @@ void cMenu::ShowTrophy(int index)
     gjAPI* api = Api();
     if (!api) return;
     std::vector<gjTrophy*> trophies;
-    if (api->Trophies()->ReadCache(0, &trophies) != GJ_OK) return;
+    if (api->Trophies()->ReadCache(0, &trophies) != GJ_OK)
+    {
+        // Nothing cached while logged in (the login's fetch failed): fetched as at the login,
+        // and the answer shows the trophies. The wall asks once per hover, and a fetch on its
+        // way is joined, not sent again.
+        if (api->IsConnected()) FetchTrophies();
+        return;
+    }
     ShowTrophy(trophies, index);
 }
 

@@ -526,6 +526,8 @@ TEST_F(cMenuOnlineTest, DeclinedTableOpensAgainAfterALogout)
         EXPECT_FALSE(Menu().IsSubmitted());
         EXPECT_FLOAT_EQ(Menu().m_submitted.GetAlpha(), 0.0f);
         EXPECT_EQ(Messages(), (std::vector<std::string>{"", "", ""}));
+        // The dialog takes no OK while a request is on its way: the logout's session close ends.
+        ASSERT_TRUE(Drain());
 
         if (entry.guest)
         {
@@ -749,6 +751,65 @@ TEST_F(cMenuOnlineTest, TrophyWonWithoutAUserIsKept)
         Frames(20);
         Click(Menu().m_questionOk);
         Frames(70);
+    }
+}
+
+// A logged-in player whose trophy fetch failed still reads the wall: a trophy shown with
+// nothing cached fetches the trophies as the login does, once per hover (a failed fetch is not
+// sent again while the same trophy stays hovered) and not again while one is on its way, and the
+// answer shows the hovered trophy's title and description.
+TEST_F(cMenuOnlineTest, HoveredTrophyFetchesTheTrophiesAFailedFetchLeftOut)
+{
+    gjStandInService::Script dropped;
+    dropped.m_action = gjStandInService::Action::Drop;
+    const struct
+    {
+        const char* name;
+        gjStandInService::Script failure;
+    } cases[] = {{"refused", gjStandInService::Script{gjReplyBody({{"success", "false"}, {"message", "Nope"}})}}, {"dropped", dropped}};
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        g_pGame.reset();
+        g_pOnline.reset();
+        g_pMenu = std::make_unique<cMenu>();
+        std::filesystem::remove("data/gjapi_cache.dat");
+        m_service.ClearRequests();
+        // The fetches of the login, of the wall's first trophy and of the first hover fail; the
+        // next is answered late enough for hovers while it is on its way.
+        for (int i = 0; i < 3; ++i) m_service.QueueReply("/trophies/", entry.failure);
+        m_service.SetReply("/trophies/", gjStandInService::Script{gjTrophiesBody(std::vector<int>(std::begin(SERVICE_TROPHY_IDS), std::end(SERVICE_TROPHY_IDS))), 300});
+        MakeOnline();
+        ToTitle();
+        LogIn();
+        ASSERT_EQ(Requests("/trophies/").size(), 1u);
+
+        // The wall opens with the first trophy selected, which asks once.
+        Click(Menu().m_sideTrophy);
+        Frames(20);
+        ASSERT_EQ(Menu().GetSideMenu().GetCurSurface(), SIDE_TROPHIES);
+        ASSERT_TRUE(Drain());
+        Frames(60);
+        EXPECT_EQ(Requests("/trophies/").size(), 2u);
+
+        // A hover asks once; its failure is not asked again while the trophy stays hovered.
+        MenuFrame({MouseAt(Menu().m_trophyIcons[9])});
+        ASSERT_TRUE(Drain());
+        Frames(60);
+        EXPECT_EQ(Requests("/trophies/").size(), 3u);
+        EXPECT_EQ(Menu().GetSelectedTrophy(), 9);
+        EXPECT_EQ(Menu().m_trophyTitle.GetText(), "-");
+
+        // The next hover asks again; the one after it joins that fetch.
+        MenuFrame({MouseAt(Menu().m_trophyIcons[8])});
+        MenuFrame({MouseAt(Menu().m_trophyIcons[7])});
+        ASSERT_TRUE(Drain());
+        Frames(60);
+        EXPECT_EQ(Requests("/trophies/").size(), 4u);
+        EXPECT_EQ(Menu().GetSelectedTrophy(), 7);
+        // Trophy 7 (id 8328) is not secret.
+        EXPECT_EQ(Menu().m_trophyTitle.GetText(), "Trophy 8328");
+        EXPECT_EQ(Menu().m_trophyDescription[0].GetText() + Menu().m_trophyDescription[1].GetText(), "Do thing 8328");
     }
 }
 

@@ -163,21 +163,24 @@ protected:
     }
     // The tasks of the resource thread, as the engine runs them without a resource context.
     void AfterFrame() override { Core::ResourceManager->UpdateFunctions(); }
-    // Frames until the condition holds, for at most about ten seconds: the stand-in service
-    // answers within milliseconds, but a loaded machine (or a sanitizer build) can hold a
-    // reply back for seconds.
-    bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+    // Frames until the condition holds; a failure says why it gave up. Frames in which nothing
+    // is on its way are counted, since only they can be waited through in vain.
+    ::testing::AssertionResult PumpUntil(const std::function<bool()>& condition)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(GJ_TEST_WAIT_LIMIT_MS);
+        int idleFrames = 0;
         while (!condition())
         {
-            if (std::chrono::steady_clock::now() > until) return false;
+            if (idleFrames >= GJ_TEST_IDLE_ROUNDS) return ::testing::AssertionFailure() << "nothing was on its way for " << idleFrames << " frames";
+            if (std::chrono::steady_clock::now() > until)
+                return ::testing::AssertionFailure() << "requests still on their way after " << GJ_TEST_WAIT_LIMIT_MS << " ms";
             MenuFrame();
+            idleFrames = (g_pOnline && g_pOnline->GetAPI()->Network()->PendingCount() > 0) ? 0 : idleFrames + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return true;
+        return ::testing::AssertionSuccess();
     }
-    bool Drain()
+    ::testing::AssertionResult Drain()
     {
         return PumpUntil([]
                          { return g_pOnline->GetAPI()->Network()->PendingCount() == 0; });

@@ -203,7 +203,7 @@ TEST_F(gjNetworkTest, DroppedConnectionsAndTimeoutsFailTheTransfer)
     m_target.m_result = GJ_API_FAILED;
     ASSERT_EQ(Send("/drop/?game_id=1"), GJ_OK);
     ASSERT_EQ(Send("/hang/?game_id=1"), GJ_OK);
-    ASSERT_TRUE(Drain(m_api.get(), 4000));
+    ASSERT_TRUE(Drain(m_api.get()));
 
     EXPECT_EQ(m_target.m_replies, (std::vector<std::string>{"", ""}));
     EXPECT_TRUE(m_output.m_results.empty());
@@ -292,8 +292,9 @@ TEST_F(gjNetworkTest, UpdateReportsWhetherAnythingWasPending)
     EXPECT_EQ(m_network->Update(), 0);
     ASSERT_EQ(Send("/users/?game_id=1"), GJ_OK);
     int busy = 1;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(GJ_TEST_WAIT_LIMIT_MS);
     while (m_network->PendingCount() && std::chrono::steady_clock::now() < until) busy = m_network->Update();
+    ASSERT_EQ(m_network->PendingCount(), 0);
     EXPECT_EQ(busy, 1);   // the update that finished the last call still reports work
     EXPECT_EQ(m_network->Update(), 0);
 }

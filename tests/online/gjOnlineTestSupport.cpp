@@ -56,26 +56,31 @@ std::unique_ptr<gjAPI> gjOnlineTest::MakeApi(int gameId, const std::string& root
     return std::make_unique<gjAPI>(gameId, key, MakeConnection(root));
 }
 
-bool gjOnlineTest::Pump(gjAPI* api, const std::function<bool()>& condition, int timeoutMs)
+::testing::AssertionResult gjOnlineTest::Pump(gjAPI* api, const std::function<bool()>& condition)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(GJ_TEST_WAIT_LIMIT_MS);
+    int idleRounds = 0;
     while (!condition())
     {
-        if (std::chrono::steady_clock::now() > until) return false;
+        if (idleRounds >= GJ_TEST_IDLE_ROUNDS) return ::testing::AssertionFailure() << "nothing was on its way for " << idleRounds << " updates";
+        if (std::chrono::steady_clock::now() > until)
+            return ::testing::AssertionFailure() << api->Network()->PendingCount() << " requests still on their way after " << GJ_TEST_WAIT_LIMIT_MS << " ms";
         api->Update();
+        idleRounds = (api->Network()->PendingCount() == 0) ? idleRounds + 1 : 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
-bool gjOnlineTest::PumpUntilRequests(gjAPI* api, std::size_t count)
+::testing::AssertionResult gjOnlineTest::PumpUntilRequests(gjAPI* api, std::size_t count)
 {
     return Pump(api, [&] { return m_service.Requests().size() >= count; });
 }
 
-bool gjOnlineTest::Drain(gjAPI* api, int timeoutMs)
+::testing::AssertionResult gjOnlineTest::Drain(gjAPI* api)
 {
-    return Pump(api, [api] { return api->Network()->PendingCount() == 0; }, timeoutMs);
+    return Pump(api, [api]
+                { return api->Network()->PendingCount() == 0; });
 }
 
 void gjOnlineTest::LogIn(gjAPI* api, const std::string& name, const std::string& token)

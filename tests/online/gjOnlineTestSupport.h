@@ -23,6 +23,12 @@ constexpr int GJ_TEST_GAME = 18996;
 // Short limits so that failing transfers end within a test's time.
 constexpr long GJ_TEST_CONNECT_MS = 1000;
 constexpr long GJ_TEST_TRANSFER_MS = 1500;
+// A wait for the client gives up after this many rounds in a row with nothing on its way:
+// nothing more can arrive then. While replies are on their way it waits up to the limit, which
+// a sanitizer build among many tests on a loaded machine stays far below; ctest's 120 s per
+// test stops the rest.
+constexpr int GJ_TEST_IDLE_ROUNDS = 600;
+constexpr int GJ_TEST_WAIT_LIMIT_MS = 60000;
 
 // Runs each test in a fresh working folder (with a "data" folder, as the game has) next to a
 // stand-in service, with the client's error list emptied.
@@ -36,12 +42,12 @@ protected:
     std::unique_ptr<gjAPI> MakeApi(int gameId = 0, const std::string& root = std::string(), const std::string& key = GJ_TEST_KEY);
     gjConnection MakeConnection(const std::string& root = std::string());
 
-    // Updates the client until the condition holds or about three seconds have passed.
-    static bool Pump(gjAPI* api, const std::function<bool()>& condition, int timeoutMs = 3000);
+    // Updates the client until the condition holds; a failure says why it gave up.
+    static ::testing::AssertionResult Pump(gjAPI* api, const std::function<bool()>& condition);
     // Updates until the stand-in has received this many requests.
-    bool PumpUntilRequests(gjAPI* api, std::size_t count);
+    ::testing::AssertionResult PumpUntilRequests(gjAPI* api, std::size_t count);
     // Updates until nothing is pending.
-    static bool Drain(gjAPI* api, int timeoutMs = 3000);
+    static ::testing::AssertionResult Drain(gjAPI* api);
     // Drives a login that the stand-in accepts, then the prefetches it starts.
     void LogIn(gjAPI* api, const std::string& name = "Rock Star", const std::string& token = "token-1");
 

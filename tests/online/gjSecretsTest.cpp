@@ -56,7 +56,7 @@ TEST_F(gjSecretsTest, NoFailingRequestLeaksTheTokenKeyOrSignature)
         gjTrophy* trophy = api->Trophies()->GetTrophy(1);
         api->SendLogin(true, "Rock Star", SECRET_TOKEN, false, nullptr);
         api->SendLogin(true, "Rock Star", SECRET_TOKEN, true, nullptr);
-        Drain(api.get(), 4000);
+        Drain(api.get());
         if (api->IsConnected())
         {
             trophy = api->Trophies()->GetTrophy(1);

@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "online/gjMd5.h"
+#include <glib.h>
 
 namespace
 {
@@ -51,6 +51,15 @@ void SendAll(int socket, const std::string& text)
         if (written <= 0) return;
         sent += static_cast<std::size_t>(written);
     }
+}
+
+// GLib's MD5, not the client's own: a signature that the client's digest gets wrong is refused.
+std::string Md5Hex(const std::string& text)
+{
+    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_MD5, reinterpret_cast<const guchar*>(text.data()), text.size());
+    std::string hex = digest ? digest : "";
+    g_free(digest);
+    return hex;
 }
 
 std::size_t ContentLength(const std::string& head)
@@ -204,7 +213,7 @@ void gjStandInService::Serve(int socket, int connection)
         // The signature is the last parameter: MD5 of the URL in front of it and the private key.
         const std::size_t signature = target.rfind("&signature=");
         const std::string signedPart = target.substr(0u, signature);
-        request.m_signatureValid = (signature != std::string::npos) && target.substr(signature + 11u) == ComputeMd5Hex(m_root + signedPart + m_privateKey);
+        request.m_signatureValid = (signature != std::string::npos) && target.substr(signature + 11u) == Md5Hex(m_root + signedPart + m_privateKey);
 
         const std::size_t question = signedPart.find('?');
         std::string path = signedPart.substr(0u, question);

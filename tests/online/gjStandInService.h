@@ -1,6 +1,6 @@
 // A stand-in of the online game service for tests and benchmarks: a small HTTP server on
-// 127.0.0.1 at a free port, on its own thread, that checks each request's signature, records
-// every request and answers each API path from scripted replies.
+// 127.0.0.1 at a free port, on its own thread, that checks each request's signature (with
+// GLib's MD5), records every request and answers each API path from scripted replies.
 #pragma once
 
 #include <atomic>
