@@ -295,7 +295,7 @@ void cMenu::OnLogin(const int& result, void* data)
         FetchTables();
     else
         SubmitScore(nullptr);
-    api->Trophies()->FetchTrophies(0, nullptr, this, &cMenu::OnTrophies, DataOf(0u));
+    FetchTrophies();
 
     m_loginLabelOptions.SetText("LOG OUT OF");
     m_loginButtonOptions.Construct("button_logout.png", "button_logout.png");

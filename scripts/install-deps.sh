@@ -18,6 +18,8 @@ testing=(libgtest-dev libbenchmark-dev fonts-dejavu-core)
 testing+=(xdotool libxtst6 x11-apps python3 python3-numpy)
 # The token store's tests: a private D-Bus session with gnome-keyring as the Secret Service.
 testing+=(dbus-daemon dbus-bin gnome-keyring)
+# The stand-in service checks request signatures with GLib's MD5.
+testing+=(libglib2.0-dev)
 ci=(clang libclang-rt-14-dev)
 # The Windows game: the mingw-w64 cross compiler, Debian's tools to unpack source packages, Wine
 # to run it, and a virtual X server with real input and screenshots for its run in CI, read by

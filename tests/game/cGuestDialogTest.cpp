@@ -33,16 +33,10 @@ protected:
             MenuFrame({event});
         }
     }
-    // The login dialog over the title, opened from the options page, its user-name box taking
-    // the input.
-    void OpenLoginDialog()
+    // The login dialog over the title, its user-name box taking the input.
+    void OpenEmptyLoginDialog()
     {
-        ToTitle();
-        Click(Menu().m_sideConfig);
-        Frames(20);
-        Click(Menu().m_loginButtonOptions);
-        Frames(20);
-        ASSERT_EQ(Menu().GetCurSurface(), MENU_LOGIN_TITLE);
+        ASSERT_NO_FATAL_FAILURE(OpenLoginDialog());
         ASSERT_TRUE(Menu().m_userNameBox.IsActive());
         // The dialog takes no key while a request (the title's fetches) is on its way.
         ASSERT_TRUE(Drain());
@@ -144,7 +138,7 @@ TEST_F(cGuestDialogTest, LettersTypedFasterThanTheFramesAllReachTheLoginBoxes)
     MakeOnline();
     Menu().m_userNameBox.SetText("");
     Menu().m_tokenBox.SetText("");
-    OpenLoginDialog();
+    ASSERT_NO_FATAL_FAILURE(OpenEmptyLoginDialog());
 
     std::vector<SDL_Event> events;
     for (const char* letter : {"t", "e", "s", "t", "e", "r"}) events.push_back(TextEvent(letter));
@@ -178,7 +172,7 @@ TEST_F(cGuestDialogTest, AHeldReturnLogsInOnce)
     m_service.SetReply("/users/auth/", gjReplyBody({{"success", "false"}, {"message", "No such user"}}));
     MakeOnline();
     Menu().m_userNameBox.SetText("");
-    OpenLoginDialog();
+    ASSERT_NO_FATAL_FAILURE(OpenEmptyLoginDialog());
     Menu().m_userNameBox.SetInput(false);
     Menu().m_userNameBox.SetText("Rock Star");
     Menu().m_tokenBox.SetText("token-1");

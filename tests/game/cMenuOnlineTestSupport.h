@@ -210,8 +210,8 @@ protected:
                               { return Api()->IsConnected(); }));
         ASSERT_TRUE(Drain());
     }
-    // From the title: the options page, its log-in button, the dialog's boxes typed in, OK.
-    void LogInThroughTheDialog()
+    // From the title: the options page and its log-in button, which opens the login dialog.
+    void OpenLoginDialog()
     {
         ToTitle();
         Click(Menu().m_sideConfig);
@@ -219,6 +219,11 @@ protected:
         Click(Menu().m_loginButtonOptions);
         Frames(20);
         ASSERT_EQ(Menu().GetCurSurface(), MENU_LOGIN_TITLE);
+    }
+    // The login dialog opened, its boxes typed in, OK.
+    void LogInThroughTheDialog()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenLoginDialog());
         Menu().m_userNameBox.SetInput(false);
         Menu().m_userNameBox.SetText("Rock Star");
         Menu().m_tokenBox.SetText("token-1");

@@ -153,6 +153,7 @@ TEST_F(gjScoreTest, TheSameEntriesAreHeldOnce)
     EXPECT_EQ(m_service.Requests("/scores/").at(0).m_query, "game_id=18996&table_id=19508&limit=40");
     EXPECT_EQ(m_points->GetScores().size(), 2u);   // the entry without a name is dropped
     EXPECT_EQ(first, second);
+    ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[1]->GetName(), "Bob");
     EXPECT_TRUE(first[1]->IsGuest());
     EXPECT_EQ(first[0]->GetUserId(), 1);
