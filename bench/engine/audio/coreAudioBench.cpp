@@ -1,7 +1,8 @@
 // Benchmarks of the audio layer's hot paths: streaming music (decode and upload of one second of
 // 44.1 kHz stereo, given as the share of one core it takes), the main thread's part of the music
-// in one frame, and loading a sound from file bytes. They mix on OpenAL Soft's loopback device,
-// which needs no sound card and mixes only when asked, so no mixer thread runs beside them.
+// in one frame, opening a track, and loading a sound from file bytes. They mix on OpenAL Soft's
+// loopback device, which needs no sound card and mixes only when asked, so no mixer thread runs
+// beside them.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "engine/audio/CoreAudio.h"
 #include "engine/audio/coreMusic.h"
 #include "engine/audio/coreMusicPlayer.h"
+#include "engine/audio/coreOggStream.h"
 #include "engine/audio/coreSound.h"
 #include "engine/foundation/Core.h"
 #include "engine/foundation/coreConfig.h"
@@ -145,6 +147,25 @@ void MusicPlayerFrame(benchmark::State& state)
     }
 }
 BENCHMARK(MusicPlayerFrame)->Unit(benchmark::kMicrosecond);
+
+// A track's open from bytes in memory, as a track loads: the decoder's search for the stream's
+// end and headers, and the check of the last page that tells a file cut short.
+void OggStreamOpen(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(VELLUNOR_BENCH_MUSIC);
+    coreOggStream stream;
+    for (auto _ : state)
+    {
+        if (stream.Open(bytes.data(), static_cast<std::uint32_t>(bytes.size())) != 0)
+        {
+            state.SkipWithError("the track did not open");
+            break;
+        }
+        benchmark::DoNotOptimize(stream.IsWhole());
+        stream.Close();
+    }
+}
+BENCHMARK(OggStreamOpen)->Unit(benchmark::kMicrosecond);
 
 // A sound's load from bytes already in memory: the WAVE reader and the buffer upload.
 void SoundLoadFromFileBytes(benchmark::State& state)
