@@ -31,6 +31,14 @@ constexpr const char* HEAD_LINES[] = {
     " .list    {font-weight: bold;}",
     "</style>"};
 
+// Closes a file written to; false when anything written was lost (a full disk fails only when
+// the buffer is written out, at the close).
+bool CloseWritten(std::FILE* file)
+{
+    const bool failed = std::ferror(file) != 0;
+    return std::fclose(file) == 0 && !failed;
+}
+
 unsigned long CurrentThreadNumber()
 {
     return static_cast<unsigned long>(SDL_ThreadID() % 10000u);
@@ -99,9 +107,7 @@ coreLog::coreLog(const char* path)
     AppendEscaped(name, length, coreUtility::ExecutableName());
     std::fprintf(file, "<b>Executable:</b> %s %s %s <br />\n", name, __DATE__, __TIME__);
     std::fprintf(file, "<b>Started on:</b> %s %s    <br />\n", coreUtility::FormatDateTime("%Y-%m-%d"), coreUtility::FormatDateTime("%H:%M:%S"));
-    // A full disk takes the head and fails only when it is written out.
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed)
+    if (!CloseWritten(file))
     {
         m_failure = std::strerror(errno);
         m_writable.store(false);
@@ -343,8 +349,7 @@ void coreLog::Write(const char* line, bool timePrefix)
         std::fputs(prefix.c_str(), file);
         std::fputs(text.c_str(), file);
         std::fputc('\n', file);
-        const bool failed = std::ferror(file) != 0;
-        written = std::fclose(file) == 0 && !failed;
+        written = CloseWritten(file);
     }
     // The first line that is lost says so where the player can see it: every later warning (a
     // save that failed on the same full disk) would be lost unseen.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <regex>
 #include <string>
@@ -459,6 +460,27 @@ TEST(Core, SimulatedFrameTimesAreNotHeld)
 
 namespace
 {
+// The lines of the output (each with its line end) that start with one of the prefixes, in order.
+std::string LinesStartingWith(const std::string& output, std::initializer_list<const char*> prefixes)
+{
+    std::string lines;
+    for (std::size_t start = 0u; start < output.size();)
+    {
+        const std::size_t end = output.find('\n', start);
+        const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end + 1u - start);
+        for (const char* prefix : prefixes)
+        {
+            if (line.rfind(prefix, 0u) == 0u)
+            {
+                lines += line;
+                break;
+            }
+        }
+        start = end == std::string::npos ? output.size() : end + 1u;
+    }
+    return lines;
+}
+
 // A vertex and a fragment shader that compile on any context the engine makes, and a program of
 // each pair registered as the game registers its programs; the pointers keep them referenced,
 // so the start's load pass links them.
@@ -593,15 +615,7 @@ TEST(Core, UnwritableLogIsReportedOnceOnStandardError)
         EXPECT_EQ(RunEngine(1), 0);
         const std::string output = testing::internal::GetCapturedStderr();
 
-        std::string lines;
-        for (std::size_t start = 0u; start < output.size();)
-        {
-            const std::size_t end = output.find('\n', start);
-            const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end + 1u - start);
-            if (line.rfind("Log (", 0u) == 0u) lines += line;
-            start = end == std::string::npos ? output.size() : end + 1u;
-        }
-        EXPECT_EQ(lines, row.expected) << output;
+        EXPECT_EQ(LinesStartingWith(output, {"Log ("}), row.expected) << output;
     }
 }
 
@@ -626,13 +640,5 @@ TEST(Core, LogLostToAFullDiskAndAFailedSaveAreSaidOnStandardError)
     EXPECT_EQ(RunEngine(3, std::move(application)), 0);
     const std::string output = testing::internal::GetCapturedStderr();
 
-    std::string lines;
-    for (std::size_t start = 0u; start < output.size();)
-    {
-        const std::size_t end = output.find('\n', start);
-        const std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end + 1u - start);
-        if (line.rfind("Log (", 0u) == 0u || line.rfind("Configuration (", 0u) == 0u) lines += line;
-        start = end == std::string::npos ? output.size() : end + 1u;
-    }
-    EXPECT_EQ(lines, "Log (logfile.html) could not be written (No space left on device)\nConfiguration (config.ini) could not be saved\n") << output;
+    EXPECT_EQ(LinesStartingWith(output, {"Log (", "Configuration ("}), "Log (logfile.html) could not be written (No space left on device)\nConfiguration (config.ini) could not be saved\n") << output;
 }
