@@ -8,7 +8,7 @@ set -euo pipefail
 purpose="${1:-test}"
 
 build=(g++ cmake ninja-build pkg-config make)
-libraries=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libx11-dev libsimpleini-dev libglewmx-dev libgl-dev libglu1-mesa-dev libcurl4-openssl-dev ca-certificates libopenal-dev libvorbis-dev libsecret-1-dev)
+libraries=(libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libx11-dev libsimpleini-dev libglewmx-dev libgl-dev libglu1-mesa-dev libcurl4-openssl-dev ca-certificates libopenal-dev libvorbis-dev libsecret-1-dev libdbus-1-dev)
 display=(xvfb xauth libgl1-mesa-dri)
 # The game's font, copied into the data at build time.
 fonts=(fonts-league-spartan)

@@ -8,6 +8,16 @@ set -euo pipefail
 folder="${1:?usage: run-game.sh GAME_FOLDER}"
 cd "$folder"
 
+# Without a sound device (none found, and no sound server of the session) OpenAL Soft plays to
+# its null output: the game cannot start without an audio context. An output chosen in
+# ALSOFT_DRIVERS stays.
+has_sound() {
+    ls /dev/snd/pcm* >/dev/null 2>&1 && return 0
+    [ -n "${XDG_RUNTIME_DIR:-}" ] && { [ -S "$XDG_RUNTIME_DIR/pulse/native" ] || [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; } && return 0
+    return 1
+}
+if [ -z "${ALSOFT_DRIVERS:-}" ] && ! has_sound; then export ALSOFT_DRIVERS=null; fi
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec ./vellunor
 fi
@@ -18,6 +28,9 @@ game=""
 stop=""
 
 finish() {
+    # The game is gone: one more Ctrl+C (it reaches the commands here too) must not cut the
+    # clean-up short and leave the server or its files behind.
+    trap '' INT TERM HUP
     if [ -n "$server" ]; then
         kill -TERM "$server" 2>/dev/null || true
         wait "$server" 2>/dev/null || true
@@ -95,7 +108,7 @@ step xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 
 # Nothing shows the virtual screen: say how to reach it. The game's print-screen key writes
 # screenshots/ in its folder.
-printf 'Running on the virtual X display %s; Ctrl+C quits and saves. Screenshot: DISPLAY=%s XAUTHORITY=%q xdotool key Print\n' "$DISPLAY" "$DISPLAY" "$XAUTHORITY"
+printf 'Running on the virtual X display %s; Ctrl+C quits and saves. Screenshot (xdotool: apt-get install xdotool): DISPLAY=%s XAUTHORITY=%q xdotool key Print\n' "$DISPLAY" "$DISPLAY" "$XAUTHORITY"
 
 # A process group of its own too, so only the signal passed on here reaches it (a second Ctrl+C
 # during the shut-down would otherwise end it before it saves). Job control is on for the start

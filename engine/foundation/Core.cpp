@@ -43,8 +43,9 @@ void Core::Init()
     {
         // Every warning goes to the log, so without it the player learns from nothing else that
         // this run leaves nothing behind.
-        std::fprintf(stderr, "Log (%s) could not be written (%s)%s\n", Log->GetPath().c_str(), Log->GetFailure().c_str(),
-                     Config->CanSave() ? "" : ": settings and records are not saved");
+        // The first line lost may have said so already: then only what it could not know.
+        const char* addition = Config->CanSave() ? "" : ": settings and records are not saved";
+        if (!Log->TellNotWritable(addition) && addition[0]) std::fprintf(stderr, "Settings and records are not saved\n");
     }
 
     const std::uint32_t seed = s_randomSeed ? *s_randomSeed : (CORE_BUILD_OPTION(_CORE_DEBUG_) ? 0u : static_cast<std::uint32_t>(std::time(nullptr)));

@@ -105,10 +105,22 @@ CoreSystem::CoreSystem()
 
     Core::Log->Header("System Interface");
 
-    // SDL connects to the desktop's session bus in SDL_Init and waits for its answer without end.
-    std::string bus;
-    if (coreUtility::LeaveSilentSessionBus(CORE_SYSTEM_BUS_TIMEOUT_MS, &bus))
-        Core::Log->Warning("Session bus (%s) did not answer within %u ms; this run goes on without it", bus.c_str(), CORE_SYSTEM_BUS_TIMEOUT_MS);
+    // Quit signals are the engine's own from here to the end of the process, before anything
+    // can fail: SDL leaves them alone (it would hand them back to their default, which ends the
+    // process, at its shut-down).
+    coreUtility::CatchQuitSignals();
+
+    // SDL connects to the desktop's session bus in SDL_Init and waits for its answer without
+    // end. The bus is checked once per process, while no other thread runs yet: the check may
+    // change the environment, which other threads (OpenAL's, curl's, GLib's) read.
+    static bool s_busChecked = false;
+    if (!s_busChecked)
+    {
+        s_busChecked = true;
+        std::string bus;
+        if (coreUtility::LeaveSilentSessionBus(CORE_SYSTEM_BUS_TIMEOUT_MS, &bus))
+            Core::Log->Warning("Session bus (%s) did not answer within %u ms; this run goes on without it", bus.c_str(), CORE_SYSTEM_BUS_TIMEOUT_MS);
+    }
 
     SDL_version version = {};
     SDL_GetVersion(&version);
@@ -116,9 +128,7 @@ CoreSystem::CoreSystem()
         Core::Log->Error("SDL could not be initialized (SDL: %s)", SDL_GetError());
     Core::Log->Info("SDL initialized (%d.%d.%d %s)", version.major, version.minor, version.patch, SDL_GetRevision());
 
-    // SDL turns INT and TERM into a quit; a hang-up of the terminal is one too. A lost display
-    // would end the process from inside the display library.
-    coreUtility::CatchHangUp();
+    // A lost display would end the process from inside the display library.
     coreUtility::SetDisplayLostHandler(LoseDisplay);
 
     const int cores = SDL_GetCPUCount();
@@ -259,7 +269,7 @@ void CoreSystem::LoseDisplay(const char* display)
 bool CoreSystem::UpdateEvents()
 {
     m_windowChanged = false;
-    if (coreUtility::TakeHangUp()) m_quit = true;
+    if (coreUtility::TakeQuitSignal()) m_quit = true;
 
     SDL_Event event;
     while (SDL_PollEvent(&event))

@@ -87,6 +87,7 @@ coreLog::coreLog(const char* path)
     , m_listOpen(false)
     , m_messageBox(true)
     , m_writable(true)
+    , m_notWritableTold(false)
 {
     std::FILE* file = std::fopen(m_path.c_str(), "w");
     if (!file)
@@ -265,6 +266,12 @@ void coreLog::Error(const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
 
+    // Also where nobody sees the box (a virtual display), and for whoever started the game
+    // from a terminal.
+    std::fprintf(stderr, "%s\n", text);
+    // The box waits for a click; a quit signal meanwhile ends the process as this error does.
+    coreUtility::EndOnQuitSignals();
+
     if (SDL_ThreadID() == m_mainThreadID && m_messageBox.load())
     {
         if (s_fatalHook) s_fatalHook(text);
@@ -360,5 +367,12 @@ void coreLog::Write(const char* line, bool timePrefix)
         m_writable.store(false);
     }
     SDL_AtomicUnlock(&m_lock);
-    if (firstLoss) std::fprintf(stderr, "Log (%s) could not be written (%s)\n", m_path.c_str(), m_failure.c_str());
+    if (firstLoss) TellNotWritable("");
+}
+
+bool coreLog::TellNotWritable(const char* addition)
+{
+    if (m_notWritableTold.exchange(true)) return false;
+    std::fprintf(stderr, "Log (%s) could not be written (%s)%s\n", m_path.c_str(), m_failure.c_str(), addition);
+    return true;
 }

@@ -62,6 +62,9 @@ public:
     // unless the file could not even be created (the start reports that).
     bool IsWritable() const { return m_writable.load(); }
     const std::string& GetFailure() const { return m_failure; }
+    // Says on standard error that the log cannot be written, with the addition after it; once
+    // for the log, whoever asks first. False when it had been said already.
+    bool TellNotWritable(const char* addition);
 
     // A fatal error shows its message box only while it can be shown: once the display is lost
     // the error line is the whole report.
@@ -84,6 +87,7 @@ private:
     std::atomic<bool> m_messageBox;
     std::atomic<bool> m_writable;
     std::string m_failure; // why the file could not be written; set once, before m_writable goes
+    std::atomic<bool> m_notWritableTold;
 
     static coreFatalHook s_fatalHook;
 };

@@ -86,21 +86,29 @@ public:
     // Renames the file to the target path, replacing a file there in one step.
     static coreStatus RenameOver(const char* source, const char* target);
 
-    // From the first call on, a hang-up of the terminal (SIGHUP) is taken as a request to quit
-    // instead of ending the process; TakeHangUp tells once per hang-up. A hang-up that is
-    // ignored at the first call (nohup) stays ignored.
-    static void CatchHangUp();
-    static bool TakeHangUp();
+    // From the first call on, a quit signal (the terminal's hang-up, Ctrl+C, TERM) is taken as
+    // a request to quit instead of ending the process, to the end of the process (also through
+    // the shut-down, so that a second one cannot cut the save short); TakeQuitSignal tells once
+    // per signal. A signal that is ignored at the first call (nohup) stays ignored.
+    static void CatchQuitSignals();
+    static bool TakeQuitSignal();
+    // From the call on, a quit signal ends the process at once with exit code -1, and so does
+    // one taken before: for a fatal error, whose message box would otherwise hold the process
+    // for good where nobody sees it.
+    static void EndOnQuitSignals();
     // While set, a lost connection to the display server calls the handler (with the display's
     // name) wherever the connection is used, on any thread; the handler must end the process,
     // since the display library would otherwise end it from inside its call. Null: the
     // library's own handling again.
     static void SetDisplayLostHandler(void (*handler)(const char* display));
-    // Keeps the process off a desktop session bus that takes connections and never answers,
-    // which SDL's and the Secret Service's D-Bus libraries would wait for without end: when the
-    // bus does not answer a first greeting within the time, the process's bus address is replaced
-    // by one that fails at once, for the rest of the run. True when it was replaced; the address
-    // tried goes to the output. A bus that answers, refuses or is not there is left as it is.
+    // Keeps the process off a desktop session bus that does not go through its handshake,
+    // which SDL's and the Secret Service's D-Bus libraries would wait for without end at any of
+    // its steps: when a connection made as those libraries make it (their address rules, every
+    // transport they know, authentication, registration and a first call) is not done within
+    // the time, the process's bus address is replaced by one that fails at once, for the rest of
+    // the run. True when it was replaced; the address the libraries go by goes to the output. A
+    // bus that answers, refuses or is not there is left as it is. It starts a child process and
+    // writes the environment: call it before any other thread starts.
     static bool LeaveSilentSessionBus(unsigned milliseconds, std::string* address);
 
     // Test seam: while set, OpenExternal hands its target to this function instead of the

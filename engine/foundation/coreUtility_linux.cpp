@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstddef>
 #include <csignal>
@@ -15,14 +14,14 @@
 #include <string>
 
 #include <SDL2/SDL.h>
+#include <dbus/dbus.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
-#include <sys/socket.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,13 +35,48 @@ extern char** environ;
 
 namespace
 {
-// Set by the hang-up's signal handler, which may run on any thread.
-std::atomic<bool> s_hangUp(false);
-bool s_hangUpCaught = false;
+// The quit signals: closing the terminal (HUP), Ctrl+C (INT) and a plain kill (TERM).
+constexpr int QUIT_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM};
 
-void OnHangUp(int)
+// Set by the quit signals' handler, which may run on any thread.
+std::atomic<bool> s_quitSignal(false);
+// Once a fatal error is on its way out, a quit signal ends the process at once, as the fatal
+// error would.
+std::atomic<bool> s_endOnQuit(false);
+bool s_quitSignalsCaught = false;
+pid_t s_fatalProcess = 0;
+
+void OnQuitSignal(int)
 {
-    s_hangUp.store(true);
+    if (s_endOnQuit.load()) _exit(255);
+    s_quitSignal.store(true);
+}
+
+// Catches every quit signal that is not ignored (nohup, a job started without job control):
+// those stay ignored.
+void InstallQuitHandler()
+{
+    for (const int signal : QUIT_SIGNALS)
+    {
+        struct sigaction current = {};
+        sigaction(signal, nullptr, &current);
+        if (current.sa_handler == SIG_IGN) continue;
+
+        struct sigaction action = {};
+        action.sa_handler = OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// The message box of a fatal error runs in a child process of the display library's own, which
+// the process waits for: that child must not outlive the process when a signal ends it.
+void OnFatalFork()
+{
+    if (!s_endOnQuit.load()) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != s_fatalProcess) _exit(255);
 }
 
 std::atomic<void (*)(const char*)> s_displayLost(nullptr);
@@ -62,83 +96,38 @@ int OnDisplayLost(Display* display)
     return 0;
 }
 
-// The value of one key of a D-Bus address entry ("unix:path=/run/user/1000/bus,guid=..."), with
-// its %XX escapes undone; empty when the entry has no such key.
-std::string AddressValue(const std::string& entry, const char* key)
+// The session bus address the D-Bus libraries go by, for the log: the variable, else the user's
+// bus in the runtime folder (a socket of the user's own), else the launch of a bus for the
+// display that both libraries fall back to.
+std::string SessionBusAddress()
 {
-    const std::string prefix = std::string(key) + "=";
-    std::size_t start = entry.find(':');
-    while (start != std::string::npos)
+    const char* value = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (value) return value;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0])
     {
-        ++start;
-        const std::size_t end = std::min(entry.find(',', start), entry.size());
-        if (entry.compare(start, prefix.size(), prefix) == 0)
-        {
-            std::string value;
-            for (std::size_t i = start + prefix.size(); i < end; ++i)
-            {
-                unsigned byte = 0u;
-                if (entry[i] == '%' && i + 2u < end && std::from_chars(entry.data() + i + 1u, entry.data() + i + 3u, byte, 16).ptr == entry.data() + i + 3u)
-                {
-                    value.push_back(static_cast<char>(byte));
-                    i += 2u;
-                }
-                else
-                    value.push_back(entry[i]);
-            }
-            return value;
-        }
-        start = end < entry.size() ? end : std::string::npos;
+        const std::string path = std::string(runtime) + "/bus";
+        struct stat status = {};
+        if (lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == getuid()) return "unix:path=" + path;
     }
-    return std::string();
+    return "autolaunch:";
 }
 
-enum class BusAnswer
+// Runs in a child of its own: goes through the whole connection as SDL's D-Bus library does
+// (finding the address, connecting, authenticating, registering with the bus) and makes one
+// call. Every step waits as long as it takes: the parent's limit decides, and ending the child
+// is all it takes to stop waiting, wherever it waits.
+[[noreturn]] void ProbeSessionBus()
 {
-    Answered,
-    Unreachable,
-    Silent
-};
-
-// Greets the bus behind one "unix:" address entry and waits for its answer until the deadline.
-BusAnswer GreetUnixBus(const std::string& entry, std::chrono::steady_clock::time_point deadline)
-{
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const std::string path = AddressValue(entry, "path");
-    const std::string abstract = AddressValue(entry, "abstract");
-    // An abstract name starts with a NUL byte; a path ends with one.
-    const std::string name = path.empty() ? std::string(1u, '\0') + abstract : path + '\0';
-    if (name.size() < 2u || name.size() > sizeof(address.sun_path)) return BusAnswer::Unreachable;
-    std::memcpy(address.sun_path, name.data(), name.size());
-    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() - (path.empty() ? 0u : 1u));
-
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0) return BusAnswer::Unreachable;
-    const auto remaining = [deadline]
+    DBusError error;
+    dbus_error_init(&error);
+    if (DBusConnection* connection = dbus_bus_get_private(DBUS_BUS_SESSION, &error))
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        return static_cast<int>(left < 1 ? 1 : left);
-    };
-    // A bus whose queue of new connections is full makes the connection itself wait.
-    const int wait = remaining();
-    const timeval limit = {wait / 1000, (wait % 1000) * 1000};
-    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-
-    BusAnswer answer = BusAnswer::Unreachable;
-    if (connect(socket, reinterpret_cast<const sockaddr*>(&address), length) == 0)
-    {
-        // The authentication's first line: "AUTH" alone asks which mechanisms the bus offers,
-        // which every bus answers. A closed connection is an answer too.
-        static const char greeting[] = "\0AUTH\r\n";
-        pollfd reply = {socket, POLLIN, 0};
-        const bool sent = send(socket, greeting, sizeof(greeting) - 1u, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(greeting) - 1u);
-        answer = (!sent || poll(&reply, 1u, remaining()) != 0) ? BusAnswer::Answered : BusAnswer::Silent;
+        dbus_connection_set_exit_on_disconnect(connection, FALSE);
+        if (DBusMessage* call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "GetId"))
+            dbus_connection_send_with_reply_and_block(connection, call, DBUS_TIMEOUT_INFINITE, &error);
     }
-    else if (errno == EAGAIN || errno == EINPROGRESS)
-        answer = BusAnswer::Silent;
-    close(socket);
-    return answer;
+    _exit(0);
 }
 
 // Reaps one opener, so the game never waits for it and no finished opener stays behind.
@@ -304,25 +293,30 @@ std::FILE* coreUtility::CreateTemporaryFile(const char* prefix, std::string* nam
     return nullptr;
 }
 
-void coreUtility::CatchHangUp()
+void coreUtility::CatchQuitSignals()
 {
-    if (s_hangUpCaught) return;
-    s_hangUpCaught = true;
-
-    struct sigaction current = {};
-    sigaction(SIGHUP, nullptr, &current);
-    if (current.sa_handler == SIG_IGN) return;
-
-    struct sigaction action = {};
-    action.sa_handler = OnHangUp;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGHUP, &action, nullptr);
+    if (s_quitSignalsCaught) return;
+    s_quitSignalsCaught = true;
+    // SDL would turn INT and TERM into its quit event only until it shuts down, and then put
+    // back the handling that ends the process: a second Ctrl+C during the shut-down would end
+    // it before the settings are saved. The handler here stays to the end of the process.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InstallQuitHandler();
 }
 
-bool coreUtility::TakeHangUp()
+bool coreUtility::TakeQuitSignal()
 {
-    return s_hangUp.exchange(false);
+    return s_quitSignal.exchange(false);
+}
+
+void coreUtility::EndOnQuitSignals()
+{
+    if (s_endOnQuit.exchange(true)) return;
+    s_fatalProcess = getpid();
+    pthread_atfork(nullptr, nullptr, OnFatalFork);
+    if (!s_quitSignalsCaught) InstallQuitHandler();
+    // A quit asked for before is not waited for behind the message box either.
+    if (s_quitSignal.load()) _exit(255);
 }
 
 void coreUtility::SetDisplayLostHandler(void (*handler)(const char* display))
@@ -333,29 +327,53 @@ void coreUtility::SetDisplayLostHandler(void (*handler)(const char* display))
 
 bool coreUtility::LeaveSilentSessionBus(unsigned milliseconds, std::string* address)
 {
-    const char* value = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!value || !value[0]) return false;
-    *address = value;
+    *address = SessionBusAddress();
 
-    // The libraries go through the entries in order and take the first they can connect to;
-    // entries of other kinds than "unix:" are not probed.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (std::size_t start = 0u; start < address->size();)
+    // The child's end closes when it is done, whatever the bus said (an answer, a refusal, no
+    // bus at all: the libraries are done at once then too).
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    const pid_t child = fork();
+    if (child < 0)
     {
-        const std::size_t end = std::min(address->find(';', start), address->size());
-        const std::string entry = address->substr(start, end - start);
-        start = end + 1u;
-        if (entry.compare(0u, 5u, "unix:") != 0) return false;
-
-        const BusAnswer answer = GreetUnixBus(entry, deadline);
-        if (answer == BusAnswer::Unreachable) continue;
-        if (answer == BusAnswer::Answered) return false;
-
-        // No transport of this name exists: every D-Bus library fails on it at once.
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        return true;
+        close(ends[0]);
+        close(ends[1]);
+        return false;
     }
-    return false;
+    if (child == 0)
+    {
+        close(ends[0]);
+        ProbeSessionBus();
+    }
+    close(ends[1]);
+
+    // A signal that cuts the wait short is no answer: the wait goes on to the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    bool done = false;
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd end = {ends[0], POLLIN, 0};
+        const int ready = poll(&end, 1u, static_cast<int>(left));
+        // A wait that cannot be made at all leaves the bus as it is.
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+        {
+            done = true;
+            break;
+        }
+    }
+    close(ends[0]);
+    // Also when done: a child that is gone but not yet waited for keeps its number.
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR)
+    {
+    }
+    if (done) return false;
+
+    // No transport of this name exists: every D-Bus library fails on it at once.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    return true;
 }
 
 void coreUtility::CreateSingleFolder(const char* path)

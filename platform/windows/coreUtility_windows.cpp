@@ -311,7 +311,7 @@ bool coreUtility::IsReadOnly(const char* path)
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0u;
 }
 
-void coreUtility::CatchHangUp()
+void coreUtility::CatchQuitSignals()
 {
     // Without a console (the game's own window) the handler is never called.
     if (s_hangUpCaught) return;
@@ -319,9 +319,14 @@ void coreUtility::CatchHangUp()
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-bool coreUtility::TakeHangUp()
+bool coreUtility::TakeQuitSignal()
 {
     return s_hangUp.exchange(false);
+}
+
+void coreUtility::EndOnQuitSignals()
+{
+    // The message box is the process's own window there, and closing the console ends it.
 }
 
 void coreUtility::SetDisplayLostHandler(void (*)(const char*))

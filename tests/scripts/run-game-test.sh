@@ -34,20 +34,34 @@ make_game() {
 }
 
 # Starts the launcher as a terminal starts a job: a process group of its own (the job), signals
-# at their defaults, no display but the one the further arguments may set. Its temporary files go
-# below the case's folder.
+# at their defaults, no display and no sound output chosen but those the further arguments may
+# set (this machine has no sound device: the launcher chooses OpenAL Soft's null output). Its
+# temporary files go below the case's folder.
 start_job() {
     local game="$1"
     shift
-    env -u DISPLAY -u WAYLAND_DISPLAY "$@" TMPDIR="$(dirname "$game")/tmp" ALSOFT_DRIVERS=null \
+    env -u DISPLAY -u WAYLAND_DISPLAY -u ALSOFT_DRIVERS TMPDIR="$(dirname "$game")/tmp" "$@" \
         setsid env --default-signal=INT,TERM,HUP bash "$launcher" "$game/bin/linux" \
         >"$(dirname "$game")/output.txt" 2>&1 &
     job=$!
 }
 
-# Waits up to a minute for the job to end and sets status to its exit status (255: it did not).
+# Waits up to a minute for the game's main loop (the line before it in the log tells); false when
+# it did not come.
+wait_running() {
+    local game="$1"
+    for _ in $(seq 1 600); do
+        grep -q "Logging level reduced" "$game/logfile.html" 2>/dev/null && return 0
+        kill -0 "$job" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to a minute for the job to end and sets status to its exit status ("none": it did not;
+# a job that hangs is no job that ended with -1).
 wait_job() {
-    status=255
+    status=none
     for _ in $(seq 1 600); do
         if ! kill -0 "$job" 2>/dev/null; then
             set +e
@@ -58,6 +72,8 @@ wait_job() {
         fi
         sleep 0.1
     done
+    kill -KILL -- "-$job" 2>/dev/null || true
+    wait "$job" 2>/dev/null || true
 }
 
 # Nothing of the run may stay: no process that uses its temporary files (the X server's auth
@@ -111,13 +127,7 @@ for signal in INT TERM HUP; do
     name="$signal while the game runs"
     game="$(make_game "$signal")"
     start_job "$game"
-    # The main loop runs once the start is over; the line before it tells.
-    for _ in $(seq 1 600); do
-        grep -q "Logging level reduced" "$game/logfile.html" 2>/dev/null && break
-        kill -0 "$job" 2>/dev/null || break
-        sleep 0.1
-    done
-    if ! grep -q "Logging level reduced" "$game/logfile.html" 2>/dev/null; then
+    if ! wait_running "$game"; then
         fail "$name: the game did not start"
         cat "$(dirname "$game")/output.txt" >&2
         continue
@@ -129,6 +139,72 @@ for signal in INT TERM HUP; do
     [ "$status" = 0 ] || fail "$name: exit status $status, not 0"
     grep -q "Shut Down" "$game/logfile.html" || fail "$name: no \"Shut Down\" in the log"
     [ -s "$game/config.ini" ] || fail "$name: \"config.ini\" was not saved"
+    expect_nothing_left "$(dirname "$game")" "$name"
+    job=""
+done
+
+# A second Ctrl+C or TERM soon after the first comes during the shut-down: it changes nothing,
+# the game still saves and ends as on any quit.
+for pair in "INT 0" "TERM 0.025" "INT 0.05" "TERM 0.075" "INT 0.1"; do
+    read -r signal spacing <<<"$pair"
+    name="two ${signal}s ${spacing} s apart"
+    game="$(make_game "twice-$signal-$spacing")"
+    start_job "$game"
+    if ! wait_running "$game"; then
+        fail "$name: the game did not start"
+        cat "$(dirname "$game")/output.txt" >&2
+        continue
+    fi
+    kill -s "$signal" -- "-$job"
+    sleep "$spacing"
+    kill -s "$signal" -- "-$job" 2>/dev/null || true
+    wait_job
+    if [ "$status" != 0 ]; then
+        fail "$name: exit status $status, not 0"
+        cat "$(dirname "$game")/output.txt" >&2
+    fi
+    grep -q "Shut Down" "$game/logfile.html" || fail "$name: no \"Shut Down\" in the log"
+    grep -qF "[System]" "$game/config.ini" 2>/dev/null || fail "$name: \"config.ini\" was not saved"
+    expect_nothing_left "$(dirname "$game")" "$name"
+    job=""
+done
+
+# A fatal error on the virtual server (here: a sound output that does not exist) shows its
+# message box where nobody sees it. Its text comes on standard error too, and a quit signal ends
+# the game with the fatal error's -1 (nothing saved), the box with it. The box is a dialog
+# program that nobody answers, found on the PATH as the display library looks for one.
+for signal in TERM INT HUP; do
+    name="$signal during a fatal error's message box"
+    game="$(make_game "fatal-$signal")"
+    dialogs="$(dirname "$game")/bin"
+    mkdir -p "$dialogs"
+    printf '#!/bin/sh\n[ "$1" = --version ] && { echo 3.44.0; exit 0; }\necho $$ >"%s/dialog.pid"\nexec sleep 600\n' "$dialogs" >"$dialogs/zenity"
+    chmod +x "$dialogs/zenity"
+    start_job "$game" ALSOFT_DRIVERS=nosuchoutput PATH="$dialogs:$PATH"
+    for _ in $(seq 1 600); do
+        [ -s "$dialogs/dialog.pid" ] && break
+        kill -0 "$job" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -s "$dialogs/dialog.pid" ]; then
+        fail "$name: no message box was shown"
+        cat "$(dirname "$game")/output.txt" >&2
+        continue
+    fi
+    grep -q "^OpenAL context could not be created" "$(dirname "$game")/output.txt" || fail "$name: the error is not on standard error: $(cat "$(dirname "$game")/output.txt")"
+    kill -s "$signal" -- "-$job"
+    wait_job
+    [ "$status" = 255 ] || fail "$name: exit status $status, not 255 (-1)"
+    [ ! -e "$game/config.ini" ] || fail "$name: \"config.ini\" was saved"
+    dialog="$(cat "$dialogs/dialog.pid")"
+    for _ in $(seq 1 50); do
+        kill -0 "$dialog" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$dialog" 2>/dev/null; then
+        fail "$name: the message box outlived the game"
+        kill -KILL "$dialog" 2>/dev/null || true
+    fi
     expect_nothing_left "$(dirname "$game")" "$name"
     job=""
 done
@@ -158,4 +234,4 @@ expect_nothing_left "$(dirname "$game")" "$name"
 job=""
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "run-game.sh names its virtual screen, passes INT, TERM and HUP to the game alone and ends its server after it"
+echo "run-game.sh names its virtual screen, chooses the null sound output, passes INT, TERM and HUP to the game alone and ends its server after it; a second signal keeps the save; a fatal error is said on standard error and ends on a signal"

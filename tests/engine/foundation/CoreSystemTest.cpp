@@ -1,6 +1,8 @@
 // Tests of the system interface: window set-up, the event pump and frame timing.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -210,4 +212,29 @@ TEST(CoreSystem, QuitEndsThePump)
     EXPECT_TRUE(Core::System->UpdateEvents());
     Core::System->Quit();
     EXPECT_FALSE(Core::System->UpdateEvents());
+}
+
+// Ctrl+C or a TERM asks for a quit; one more during the shut-down (after SDL has shut down,
+// before the settings are saved) must not end the process: the game's own handling of quit
+// signals lasts to the end.
+TEST(CoreSystemDeathTest, QuitSignalsQuitAndChangeNothingAfterTheShutDown)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                bool quit = false;
+                {
+                    coreTestEngine engine(Window());
+                    raise(signal);
+                    quit = !Core::System->UpdateEvents();
+                }
+                raise(signal);
+                raise(signal);
+                std::fprintf(stderr, "quit: %d, still running\n", quit);
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(0), "quit: 1, still running");
+    }
 }

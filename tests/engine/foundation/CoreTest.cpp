@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreApp.h"
@@ -598,11 +600,14 @@ TEST(Core, UnwritableLogIsReportedOnceOnStandardError)
         const char* name;
         bool logBlocked;
         bool configBlocked;
+        bool firstLineLost;
         const char* expected;
     } cases[] = {
-        {"neither log nor settings", true, true, "Log (logfile.html) could not be written (Is a directory): settings and records are not saved\n"},
-        {"no log", true, false, "Log (logfile.html) could not be written (Is a directory)\n"},
-        {"both", false, false, ""},
+        {"neither log nor settings", true, true, false, "Log (logfile.html) could not be written (Is a directory): settings and records are not saved\n"},
+        {"no log", true, false, false, "Log (logfile.html) could not be written (Is a directory)\n"},
+        // The log is made, and its first line is the first write that fails.
+        {"first line lost", false, false, true, "Log (logfile.html) could not be written (File too large)\n"},
+        {"both", false, false, false, ""},
     };
     for (const auto& row : cases)
     {
@@ -611,9 +616,30 @@ TEST(Core, UnwritableLogIsReportedOnceOnStandardError)
         if (row.logBlocked) std::filesystem::create_directory("logfile.html");
         if (row.configBlocked) std::filesystem::create_directory("config.ini");
 
+        // A file size limit of just the log's head: every write past it fails (without the
+        // signal that would end the process), also for root.
+        rlimit old = {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        void (*oldSignal)(int) = SIG_DFL;
+        if (row.firstLineLost)
+        {
+            {
+                const coreLog probe("head.html");
+            }
+            rlimit limit = old;
+            limit.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size("head.html"));
+            oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+
         testing::internal::CaptureStderr();
         EXPECT_EQ(RunEngine(1), 0);
         const std::string output = testing::internal::GetCapturedStderr();
+        if (row.firstLineLost)
+        {
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldSignal);
+        }
 
         EXPECT_EQ(LinesStartingWith(output, {"Log ("}), row.expected) << output;
     }

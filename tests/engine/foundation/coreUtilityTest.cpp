@@ -17,12 +17,16 @@
 #include <SDL2/SDL_rwops.h>
 #include <SDL2/SDL_thread.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreUtility.h"
+#include "tests/engine/foundation/coreTestBus.h"
 #include "tests/engine/foundation/coreSaveTestSupport.h"
 #include "tests/support/coreTestSupport.h"
 
@@ -481,137 +485,260 @@ TEST(coreUtility, TemporaryFileIsCreatedAnewUnderAFreeName)
     EXPECT_EQ(std::filesystem::symlink_status(planted[0]).type(), std::filesystem::file_type::symlink);
 }
 
-// Closing the terminal sends SIGHUP, which ends a process by default: it must ask for a quit
-// instead, as INT and TERM do through SDL. A hang-up ignored before (nohup) stays ignored.
-TEST(coreUtilityDeathTest, HangUpIsTakenAsAQuit)
+// Closing the terminal (HUP), Ctrl+C (INT) and a plain kill (TERM) end a process by default:
+// each must ask for a quit instead. A signal ignored before (nohup, a job without job control)
+// stays ignored.
+TEST(coreUtilityDeathTest, QuitSignalsAreTakenAsAQuit)
 {
-    EXPECT_EXIT(
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                coreUtility::CatchQuitSignals();
+                const bool before = coreUtility::TakeQuitSignal();
+                raise(signal);
+                const bool first = coreUtility::TakeQuitSignal();
+                const bool second = coreUtility::TakeQuitSignal();
+                std::fprintf(stderr, "quits: %d %d %d\n", before, first, second);
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(0), "quits: 0 1 0");
+        EXPECT_EXIT(
+            {
+                std::signal(signal, SIG_IGN);
+                coreUtility::CatchQuitSignals();
+                raise(signal);
+                std::fprintf(stderr, "quit seen: %d\n", coreUtility::TakeQuitSignal());
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(0), "quit seen: 0");
+    }
+}
+
+// A fatal error's message box waits for a click that may never come (a virtual display): from
+// then on a quit signal ends the process with the fatal error's -1, whether the quit signals
+// were caught before or not, and a quit asked for before the error is not waited for either.
+TEST(coreUtilityDeathTest, QuitSignalsEndAFatalErrorWithItsExitCode)
+{
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                coreUtility::CatchQuitSignals();
+                coreUtility::EndOnQuitSignals();
+                raise(signal);
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(255), "");
+        EXPECT_EXIT(
+            {
+                coreUtility::EndOnQuitSignals();
+                raise(signal);
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(255), "");
+        EXPECT_EXIT(
+            {
+                coreUtility::CatchQuitSignals();
+                raise(signal);
+                coreUtility::EndOnQuitSignals();
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(255), "");
+    }
+}
+
+// The message box runs in a child process of the display library's own that the process waits
+// for: when a signal ends the process, that child goes with it instead of holding the display.
+TEST(coreUtility, AFatalErrorsChildEndsWithTheProcess)
+{
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t process = fork();
+    ASSERT_GE(process, 0);
+    if (process == 0)
+    {
+        coreUtility::EndOnQuitSignals();
+        const pid_t box = fork();
+        if (box == 0)
         {
-            coreUtility::CatchHangUp();
-            const bool before = coreUtility::TakeHangUp();
-            raise(SIGHUP);
-            const bool first = coreUtility::TakeHangUp();
-            const bool second = coreUtility::TakeHangUp();
-            std::fprintf(stderr, "hang-ups: %d %d %d\n", before, first, second);
-            std::_Exit(0);
-        },
-        testing::ExitedWithCode(0), "hang-ups: 0 1 0");
-    EXPECT_EXIT(
-        {
-            std::signal(SIGHUP, SIG_IGN);
-            coreUtility::CatchHangUp();
-            raise(SIGHUP);
-            std::fprintf(stderr, "hang-up seen: %d\n", coreUtility::TakeHangUp());
-            std::_Exit(0);
-        },
-        testing::ExitedWithCode(0), "hang-up seen: 0");
+            // The box: it never ends on its own, and holds nothing of the test's but its end of
+            // the pipe, which closes when it ends.
+            signal(SIGTERM, SIG_IGN);
+            const int nothing = open("/dev/null", O_RDWR);
+            dup2(nothing, 1);
+            dup2(nothing, 2);
+            for (;;) pause();
+        }
+        (void)!write(ends[1], &box, sizeof(box));
+        close(ends[1]);
+        kill(getpid(), SIGTERM);
+        _exit(0);
+    }
+    close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(process, &status, 0), process);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+
+    pid_t box = 0;
+    ASSERT_EQ(read(ends[0], &box, sizeof(box)), static_cast<ssize_t>(sizeof(box)));
+    pollfd end = {ends[0], POLLIN, 0};
+    const bool ended = poll(&end, 1u, 10000) == 1;
+    EXPECT_TRUE(ended) << "the box outlived the process";
+    if (!ended) kill(box, SIGKILL);
+    close(ends[0]);
 }
 
 namespace
 {
-// A bus socket of the test's own: it takes connections (the system does, without an accept)
-// and, when it answers, replies to the first bytes it reads as a bus does to "AUTH".
-class cBusSocket final
+// Sets an environment variable for the length of a test (unsets it for null) and puts the old
+// value back.
+class cEnvironmentValue final
 {
 public:
-    // An abstract name when the path starts with "@".
-    cBusSocket(const std::string& path, bool answers)
+    cEnvironmentValue(const char* name, const char* value)
+        : m_name(name)
     {
-        m_socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof(address.sun_path) - 1u);
-        if (path[0] == '@') address.sun_path[0] = '\0';
-        const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (path[0] == '@' ? 0u : 1u));
-        EXPECT_EQ(bind(m_socket, reinterpret_cast<const sockaddr*>(&address), length), 0) << path;
-        EXPECT_EQ(listen(m_socket, 4), 0);
-        if (answers)
-            m_server = std::thread([this]
-                                   {
-                const int client = accept(m_socket, nullptr, nullptr);
-                if (client < 0) return;
-                char greeting[16] = {};
-                if (read(client, greeting, sizeof(greeting)) > 0) (void)!write(client, "REJECTED EXTERNAL\r\n", 19u);
-                close(client); });
-    }
-    ~cBusSocket()
-    {
-        shutdown(m_socket, SHUT_RDWR);
-        close(m_socket);
-        if (m_server.joinable()) m_server.join();
-    }
-
-private:
-    int m_socket = -1;
-    std::thread m_server;
-};
-
-// Sets the bus address for the length of a test and puts the old one back.
-class cBusAddress final
-{
-public:
-    explicit cBusAddress(const char* address)
-    {
-        const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        const char* old = std::getenv(name);
         m_had = old != nullptr;
         if (old) m_old = old;
-        if (address)
-            setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
+        if (value)
+            setenv(name, value, 1);
         else
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            unsetenv(name);
     }
-    ~cBusAddress()
+    ~cEnvironmentValue()
     {
         if (m_had)
-            setenv("DBUS_SESSION_BUS_ADDRESS", m_old.c_str(), 1);
+            setenv(m_name.c_str(), m_old.c_str(), 1);
         else
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            unsetenv(m_name.c_str());
     }
 
 private:
+    std::string m_name;
     bool m_had = false;
     std::string m_old;
 };
 }
 
-// A session bus that takes the connection and never answers would hold SDL's start for good:
-// the process leaves it (its address is made one that fails at once) after a short wait. A bus
-// that answers, one that is not there, and addresses of other kinds stay as they are.
-TEST(coreUtility, SilentSessionBusIsLeftAndOthersAreKept)
+// A session bus that does not go through the whole handshake would hold SDL's start for good
+// (its D-Bus library waits without end at every step): the process leaves it (its address is
+// made one that fails at once) after the wait. The check goes by the same address rules as the
+// libraries: the variable, else the user's bus in the runtime folder. A bus that answers in
+// time, one that is not there and one that closes the connection stay as they are.
+TEST(coreUtility, SessionBusThatStallsIsLeftAndOthersAreKept)
 {
     coreTestFolder folder;
-    const cBusSocket silent(folder / "silent-bus", false);
-    const cBusSocket answering(folder / "answering-bus", true);
+    std::filesystem::create_directory(folder / "runtime");
     const std::string abstractName = "@vellunor-test-bus-" + std::to_string(getpid());
-    const cBusSocket silentAbstract(abstractName, false);
+    const cTestBus silent(folder / "silent-bus", cTestBusBehaviour::Silent);
+    const cTestBus silentAbstract(abstractName, cTestBusBehaviour::Silent);
+    const cTestBus silentTcp("", cTestBusBehaviour::Silent);
+    const cTestBus authThenNothing(folder / "auth-bus", cTestBusBehaviour::AnswersAuth);
+    const cTestBus helloThenNothing(folder / "hello-bus", cTestBusBehaviour::AnswersHello);
+    const cTestBus answering(folder / "answering-bus", cTestBusBehaviour::Answers);
+    const cTestBus closing(folder / "closing-bus", cTestBusBehaviour::Closes);
+    const std::string runtime = folder / "runtime";
+    const cTestBus userBus(runtime + "/bus", cTestBusBehaviour::Silent);
+    const std::string tcp = "tcp:host=127.0.0.1,port=" + std::to_string(silentTcp.GetPort());
 
     struct sCase
     {
-        std::string address;
+        std::string address; // "-" for none
+        std::string runtime; // the runtime folder, empty for none
         bool left;
+        std::string tried; // the address the libraries go by
     };
     const std::vector<sCase> cases = {
-        {"unix:path=" + (folder / "silent-bus"), true},
+        {"unix:path=" + (folder / "silent-bus"), "", true, ""},
         // "%2d" is an escaped "-"; the guid after the path is no part of it.
-        {"unix:path=" + (folder / "silent%2dbus") + ",guid=0123456789abcdef0123456789abcdef", true},
-        {"unix:abstract=" + abstractName.substr(1u), true},
-        {"unix:path=" + (folder / "answering-bus"), false},
-        {"unix:path=" + (folder / "no-bus"), false},
+        {"unix:path=" + (folder / "silent%2dbus") + ",guid=" + cTestBus::GUID, "", true, ""},
+        {"unix:abstract=" + abstractName.substr(1u), "", true, ""},
+        {tcp, "", true, ""},
+        {"unix:path=" + (folder / "auth-bus"), "", true, ""},
+        {"unix:path=" + (folder / "hello-bus"), "", true, ""},
+        {"unix:path=" + (folder / "answering-bus") + ",guid=" + cTestBus::GUID, "", false, ""},
+        {"unix:path=" + (folder / "closing-bus"), "", false, ""},
+        {"unix:path=" + (folder / "no-bus"), "", false, ""},
         // The libraries go on to the next entry when one cannot be reached.
-        {"unix:path=" + (folder / "no-bus") + ";unix:path=" + (folder / "silent-bus"), true},
-        {"tcp:host=127.0.0.1,port=1", false},
+        {"unix:path=" + (folder / "no-bus") + ";unix:path=" + (folder / "silent-bus"), "", true, ""},
+        {"tcp:host=127.0.0.1,port=1", "", false, ""},
+        // Without the variable: the user's bus in the runtime folder.
+        {"-", runtime, true, "unix:path=" + runtime + "/bus"},
+        {"-", "", false, "autolaunch:"},
     };
     for (const sCase& test : cases)
     {
-        const cBusAddress address(test.address.c_str());
+        SCOPED_TRACE(test.address + " " + test.runtime);
+        const cEnvironmentValue address("DBUS_SESSION_BUS_ADDRESS", test.address == "-" ? nullptr : test.address.c_str());
+        const cEnvironmentValue folderValue("XDG_RUNTIME_DIR", test.runtime.empty() ? nullptr : test.runtime.c_str());
         std::string tried;
-        EXPECT_EQ(coreUtility::LeaveSilentSessionBus(200u, &tried), test.left) << test.address;
-        EXPECT_EQ(tried, test.address);
-        EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), test.left ? "disabled:" : test.address.c_str()) << test.address;
+        EXPECT_EQ(coreUtility::LeaveSilentSessionBus(200u, &tried), test.left);
+        EXPECT_EQ(tried, test.tried.empty() ? test.address : test.tried);
+        const char* after = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (test.left)
+            EXPECT_STREQ(after, "disabled:");
+        else if (test.address == "-")
+            EXPECT_EQ(after, nullptr);
+        else
+            EXPECT_STREQ(after, test.address.c_str());
     }
+    // The answering bus was asked the registration and one call, and the stalling ones got as
+    // far as they let the check go.
+    EXPECT_EQ(answering.GetAnsweredCalls(), 2);
+    EXPECT_EQ(helloThenNothing.GetAnsweredCalls(), 1);
+    EXPECT_EQ(authThenNothing.GetConnections(), 1);
+    EXPECT_EQ(closing.GetConnections(), 1);
+}
 
-    const cBusAddress none(nullptr);
+namespace
+{
+void CountSignal(int)
+{
+}
+}
+
+// Signals that come during the wait (a timer, a child that ended) cut the wait short: none of
+// them is an answer of the bus.
+TEST(coreUtility, SignalsDuringTheBusCheckAreNoAnswer)
+{
+    coreTestFolder folder;
+    const cTestBus silent(folder / "silent-bus", cTestBusBehaviour::Silent);
+    const std::string value = "unix:path=" + (folder / "silent-bus");
+    const cEnvironmentValue address("DBUS_SESSION_BUS_ADDRESS", value.c_str());
+
+    struct sigaction action = {};
+    action.sa_handler = CountSignal;
+    sigemptyset(&action.sa_mask);
+    struct sigaction old = {};
+    sigaction(SIGALRM, &action, &old);
+    const itimerval every20Ms = {{0, 20000}, {0, 20000}};
+    setitimer(ITIMER_REAL, &every20Ms, nullptr);
+
     std::string tried;
-    EXPECT_FALSE(coreUtility::LeaveSilentSessionBus(200u, &tried));
-    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    const bool left = coreUtility::LeaveSilentSessionBus(200u, &tried);
+
+    const itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    EXPECT_TRUE(left);
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
+}
+
+// A desktop bus that is slow but answers is kept, at the start's own limit: leaving it would
+// cost the run its keyring.
+TEST(coreUtility, SessionBusThatAnswersIn200MsIsKept)
+{
+    coreTestFolder folder;
+    const cTestBus slow(folder / "slow-bus", cTestBusBehaviour::Answers, std::chrono::milliseconds(200));
+    const std::string value = "unix:path=" + (folder / "slow-bus");
+    const cEnvironmentValue address("DBUS_SESSION_BUS_ADDRESS", value.c_str());
+
+    std::string tried;
+    EXPECT_FALSE(coreUtility::LeaveSilentSessionBus(CORE_SYSTEM_BUS_TIMEOUT_MS, &tried));
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), value.c_str());
+    EXPECT_EQ(slow.GetAnsweredCalls(), 2);
 }
