@@ -42,6 +42,26 @@ void WarnNotOgg(const std::string& path, int code)
     Core::Log->Warning("Music (%s) is not a valid OGG-file (OV Error Code: 0x%04X)", path.c_str(), static_cast<unsigned>(code));
 }
 
+void WarnDamagedEnd(const std::string& path, coreOggEnd end)
+{
+    const char* finding = nullptr;
+    switch (end)
+    {
+    case CORE_OGG_END_WHOLE:
+        return;
+    case CORE_OGG_END_CUT:
+        finding = "the file ends before its stream does";
+        break;
+    case CORE_OGG_END_TRAILING:
+        finding = "bytes follow the end of its stream";
+        break;
+    case CORE_OGG_END_UNMARKED:
+        finding = "its last page has no end mark";
+        break;
+    }
+    if (finding) Core::Log->Warning("Music (%s) is damaged: %s", path.c_str(), finding);
+}
+
 bool IsSourcePlaying(unsigned source)
 {
     ALint state = AL_INITIAL;
@@ -94,8 +114,8 @@ coreMusic::coreMusic(coreFile* file)
         return;
     }
 
-    // A track cut short still plays as far as it goes.
-    if (!m_stream.IsWhole()) Core::Log->Warning("Music (%s) is damaged: the file ends before its stream does", m_path.c_str());
+    // A track damaged at its end still plays as far as it goes.
+    WarnDamagedEnd(m_path, m_stream.GetEnd());
     alGenBuffers(2, m_buffers);
     Core::Log->Info("Music (%s) loaded", m_path.c_str());
 }

@@ -38,20 +38,22 @@ long TellCallback(void* source)
     return static_cast<long>(SDL_RWseek(static_cast<SDL_RWops*>(source), 0, RW_SEEK_CUR));
 }
 
-// A page holds at most 65307 bytes, so the tail twice that size holds the whole last page and
-// the start of the one before.
+// A page holds at most 65307 bytes. The tail twice that size holds the whole last page, and the
+// part of a page it starts in is shorter than one page: a false page start found there claims at
+// most one page, which ends inside the tail, so its checksum is checked and it is skipped rather
+// than taken for a page that the end of the file cuts.
 constexpr Sint64 CORE_OGG_TAIL = 2 * 65307;
 
-// Whether the stream ends as a written stream does: with a whole page that carries the
-// end-of-stream mark and nothing after it. The decoder plays a cut file up to its last whole
-// page without a word, so only this tells a track cut short. The reader is left at the start;
-// one that cannot tell its size or seek counts as whole.
-bool EndsWhole(SDL_RWops* reader)
+// How the stream ends: a written stream ends with a whole page that carries the end-of-stream
+// mark and nothing after it. The decoder plays a damaged end up to its last whole page without a
+// word, so only this tells it. The reader is left at the start; one that cannot tell its size or
+// seek counts as whole.
+coreOggEnd ReadEnd(SDL_RWops* reader)
 {
     const Sint64 size = SDL_RWsize(reader);
-    if (size <= 0) return true;
+    if (size <= 0) return CORE_OGG_END_WHOLE;
     const Sint64 start = std::max<Sint64>(0, size - CORE_OGG_TAIL);
-    if (SDL_RWseek(reader, start, RW_SEEK_SET) != start) return true;
+    if (SDL_RWseek(reader, start, RW_SEEK_SET) != start) return CORE_OGG_END_WHOLE;
 
     ogg_sync_state sync;
     ogg_sync_init(&sync);
@@ -61,23 +63,38 @@ bool EndsWhole(SDL_RWops* reader)
     ogg_sync_wrote(&sync, static_cast<long>(got));
 
     // The checksum of every page is checked, so bytes of audio that look like a page start
-    // are skipped and not taken for one.
-    bool whole = false;
+    // are skipped and not taken for one. The sync stops where a page starts that needs more
+    // bytes than are left, or where too few are left to tell.
+    std::size_t position = 0u, pageEnd = 0u;
+    bool found = false, marked = false;
     ogg_page page;
     for (long step = 0; (step = ogg_sync_pageseek(&sync, &page)) != 0;)
-        whole = step > 0 && ogg_page_eos(&page);
-    whole = whole && got == length && sync.returned == sync.fill;
+    {
+        position += static_cast<std::size_t>(step < 0 ? -step : step);
+        if (step < 0) continue;
+        found = true;
+        pageEnd = position;
+        marked = ogg_page_eos(&page) != 0;
+    }
+    // The bytes end inside a page when a page's capture pattern starts where the sync stopped,
+    // or when the reader gives fewer bytes than its size. Fewer than its four bytes tell no page:
+    // bytes after the end that end in an "O" are no page cut short.
+    const std::size_t rest = got - position;
+    const bool cut = got < length || (rest >= 4u && !std::memcmp(buffer + position, "OggS", 4u));
     ogg_sync_clear(&sync);
 
     SDL_RWseek(reader, 0, RW_SEEK_SET);
-    return whole;
+    if (cut) return CORE_OGG_END_CUT;
+    // A stream whose last page has no end mark has not ended, whatever bytes follow that page.
+    if (found && !marked) return CORE_OGG_END_UNMARKED;
+    return (found && pageEnd == got) ? CORE_OGG_END_WHOLE : CORE_OGG_END_TRAILING;
 }
 }
 
 coreOggStream::coreOggStream()
     : m_reader(nullptr)
     , m_open(false)
-    , m_whole(true)
+    , m_end(CORE_OGG_END_WHOLE)
     , m_channels(0)
     , m_rate(0)
     , m_totalTime(0.0)
@@ -102,7 +119,7 @@ int coreOggStream::Open(SDL_RWops* reader)
     std::memset(m_file.get(), 0, sizeof(OggVorbis_File));
     m_reader = reader;
 
-    const bool whole = !m_reader || EndsWhole(m_reader);
+    const coreOggEnd end = m_reader ? ReadEnd(m_reader) : CORE_OGG_END_WHOLE;
     const ov_callbacks callbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
     int result = ov_test_callbacks(m_reader, m_file.get(), nullptr, 0, callbacks);
     if (!result) result = ov_test_open(m_file.get());
@@ -122,7 +139,7 @@ int coreOggStream::Open(SDL_RWops* reader)
     m_channels = info ? info->channels : 0;
     m_rate = info ? info->rate : 0;
     m_totalTime = ov_time_total(m_file.get(), -1);
-    m_whole = whole;
+    m_end = end;
     m_open = true;
     return 0;
 }
@@ -134,7 +151,7 @@ void coreOggStream::Close()
     m_file.reset();
     m_reader = nullptr;
     m_open = false;
-    m_whole = true;
+    m_end = CORE_OGG_END_WHOLE;
     m_channels = 0;
     m_rate = 0;
     m_totalTime = 0.0;

@@ -9,6 +9,15 @@
 struct OggVorbis_File;
 struct SDL_RWops;
 
+// How the bytes of an open stream end, as its last pages tell.
+enum coreOggEnd : std::uint8_t
+{
+    CORE_OGG_END_WHOLE = 0,    // a whole last page with the end-of-stream mark, nothing after it
+    CORE_OGG_END_CUT = 1,      // the bytes end inside a page (a file cut short)
+    CORE_OGG_END_TRAILING = 2, // bytes that are no page follow the marked last page (or fill the tail)
+    CORE_OGG_END_UNMARKED = 3  // the last whole page has no end mark (a file cut between pages)
+};
+
 class coreOggStream final
 {
 public:
@@ -38,9 +47,8 @@ public:
     void CrossLap(coreOggStream* from);
 
     bool IsOpen() const { return m_open; }
-    // False when the stream opened but its bytes end before the stream does (a file cut
-    // short): it plays up to its last whole page.
-    bool IsWhole() const { return m_whole; }
+    // Anything but whole means damage at the end: the stream plays up to its last whole page.
+    coreOggEnd GetEnd() const { return m_end; }
     int GetChannels() const { return m_channels; }
     long GetRate() const { return m_rate; }
     double GetTotalTime() const { return m_totalTime; }
@@ -52,7 +60,7 @@ private:
     std::unique_ptr<OggVorbis_File> m_file;
     SDL_RWops* m_reader;
     bool m_open;
-    bool m_whole;
+    coreOggEnd m_end;
     int m_channels;
     long m_rate;
     double m_totalTime;

@@ -161,7 +161,7 @@ void OggStreamOpen(benchmark::State& state)
             state.SkipWithError("the track did not open");
             break;
         }
-        benchmark::DoNotOptimize(stream.IsWhole());
+        benchmark::DoNotOptimize(stream.GetEnd());
         stream.Close();
     }
 }

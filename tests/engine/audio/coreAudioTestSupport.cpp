@@ -116,6 +116,47 @@ std::string coreTestData(const std::string& name)
     return std::string(VELLUNOR_TEST_DATA) + "/" + name;
 }
 
+std::string coreLongMusic()
+{
+    return VELLUNOR_TEST_LONG_MUSIC;
+}
+
+std::vector<coreOggPage> coreOggPages(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<coreOggPage> pages;
+    for (std::size_t at = 0u; at + 27u <= bytes.size() && !std::memcmp(bytes.data() + at, "OggS", 4u);)
+    {
+        const std::size_t segments = bytes[at + 26u];
+        const std::size_t header = 27u + segments;
+        if (at + header > bytes.size()) break;
+        std::size_t size = header;
+        for (std::size_t i = 0u; i < segments; ++i) size += bytes[at + 27u + i];
+        if (at + size > bytes.size()) break;
+        pages.push_back({at, size, header, bytes[at + 5u]});
+        at += size;
+    }
+    return pages;
+}
+
+std::uint32_t coreOggChecksum(const std::vector<std::uint8_t>& bytes, const coreOggPage& page)
+{
+    std::uint32_t crc = 0u;
+    for (std::size_t i = 0u; i < page.size; ++i)
+    {
+        // The checksum field (bytes 22 to 25) counts as zero.
+        const std::uint8_t byte = (i >= 22u && i < 26u) ? 0u : bytes[page.offset + i];
+        crc ^= static_cast<std::uint32_t>(byte) << 24u;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? ((crc << 1u) ^ 0x04C11DB7u) : (crc << 1u);
+    }
+    return crc;
+}
+
+void coreOggSetChecksum(std::vector<std::uint8_t>* bytes, const coreOggPage& page)
+{
+    const std::uint32_t crc = coreOggChecksum(*bytes, page);
+    for (std::size_t i = 0u; i < 4u; ++i) (*bytes)[page.offset + 22u + i] = static_cast<std::uint8_t>(crc >> (8u * i));
+}
+
 std::string coreLogData(const std::string& text)
 {
     return "<span class=\"data\">&#40;" + text + "&#41;</span>";

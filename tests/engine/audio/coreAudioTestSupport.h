@@ -15,6 +15,27 @@
 // The folder of the checked-in fixtures (tests/data).
 std::string coreTestData(const std::string& name);
 
+// The build's long track (a groove of 30 s, as the game's tracks are made): longer than the tail
+// of two largest pages that the Ogg stream's end check reads.
+std::string coreLongMusic();
+
+// One page of an Ogg file.
+struct coreOggPage final
+{
+    std::size_t offset;
+    std::size_t size;
+    std::size_t header; // header bytes, segment table included
+    std::uint8_t flags; // 0x01 continues a packet, 0x02 first page, 0x04 last page of its stream
+};
+// Walks the page headers from the first byte; stops at bytes that are no page header or at a
+// page that runs past the end. Checksums are not looked at.
+std::vector<coreOggPage> coreOggPages(const std::vector<std::uint8_t>& bytes);
+// The page's checksum as the Ogg format defines it (CRC-32, polynomial 0x04C11DB7, no
+// reflection, computed with the checksum field zero).
+std::uint32_t coreOggChecksum(const std::vector<std::uint8_t>& bytes, const coreOggPage& page);
+// Writes that checksum into the page, after a change of its bytes.
+void coreOggSetChecksum(std::vector<std::uint8_t>* bytes, const coreOggPage& page);
+
 // A log line's data part as the log writes it: "(text)" becomes spans.
 std::string coreLogData(const std::string& text);
 

@@ -445,31 +445,61 @@ TEST(coreMusic, TracksShorterThanOneBufferPlayAndEnd)
     }
 }
 
+// A track damaged at its end plays as far as it goes, with one warning that names the file and
+// says what was found there.
 TEST(coreMusic, DamagedStreamEndsWithoutHanging)
 {
     coreTestAudio audio(coreLoopbackConfig());
+    // tone_660.ogg: headers up to byte 4031, audio pages from 4031 and 8238 on.
     const std::vector<std::uint8_t> good = coreReadBytes(Music("tone_660.ogg"));
-    const std::vector<std::vector<std::uint8_t>> cases = {
-        std::vector<std::uint8_t>(good.begin(), good.begin() + 4031),
-        std::vector<std::uint8_t>(good.begin(), good.begin() + 8400),
-    };
-    for (std::size_t i = 0u; i < cases.size(); ++i)
+    ASSERT_EQ(good.size(), 8804u);
+    std::vector<std::uint8_t> trailing = good;
+    trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
+    std::vector<std::uint8_t> unmarked = good;
+    unmarked[8238u + 5u] &= static_cast<std::uint8_t>(~0x04u);
+    coreOggSetChecksum(&unmarked, coreOggPages(good).back());
+    // The game's tracks are longer than the tail of the file that the check reads.
+    const std::vector<std::uint8_t> track = coreReadBytes(coreLongMusic());
+    const coreOggPage last = coreOggPages(track).back();
+    ASSERT_EQ(last.offset + last.size, track.size());
+    const auto cut = [](const std::vector<std::uint8_t>& bytes, std::size_t size)
+    { return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)); };
+
+    const struct
     {
-        SCOPED_TRACE(i);
-        const std::string path = audio / ("cut_" + std::to_string(i) + ".ogg");
-        coreWriteBytes(path, cases[i]);
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* finding; // none for a whole track
+        bool play;           // to its end (a long track would take half a minute of sound)
+    } cases[] = {
+        {"headers_only", cut(good, 4031u), "its last page has no end mark", true},
+        {"cut_in_last_page", cut(good, 8400u), "the file ends before its stream does", true},
+        {"bytes_after_end", trailing, "bytes follow the end of its stream", true},
+        {"no_end_mark", unmarked, "its last page has no end mark", true},
+        {"whole", good, nullptr, true},
+        {"long", track, nullptr, false},
+        {"long_cut_in_last_page", cut(track, last.offset + 100u), "the file ends before its stream does", false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string path = audio / (std::string(row.name) + ".ogg");
+        coreWriteBytes(path, row.bytes);
         coreFile file(path.c_str());
         coreMusic music(&file);
         ASSERT_TRUE(music.IsValid());
-        ASSERT_EQ(music.Play(), CORE_OK);
-        EXPECT_GT(PlayToTheEnd(audio, &music, 3.0f), 0.0f);
-        EXPECT_EQ(coreCount(audio.Lines(), "<span class=\"warning\">Music " + coreLogData(path) + " is damaged: the file ends before its stream does"), 1u) << audio.Lines();
+        const std::string damaged = "<span class=\"warning\">Music " + coreLogData(path) + " is damaged: ";
+        EXPECT_EQ(coreCount(audio.Lines(), damaged), row.finding ? 1u : 0u) << audio.Lines();
+        if (row.finding)
+        {
+            EXPECT_EQ(coreCount(audio.Lines(), damaged + row.finding), 1u) << audio.Lines();
+        }
+        if (row.play)
+        {
+            ASSERT_EQ(music.Play(), CORE_OK);
+            EXPECT_GT(PlayToTheEnd(audio, &music, 3.0f), 0.0f);
+        }
     }
-    // A whole track says nothing of the kind.
-    const std::size_t warnings = coreCount(audio.Lines(), "is damaged");
-    coreMusic music(Music("tone_660.ogg").c_str());
-    ASSERT_TRUE(music.IsValid());
-    EXPECT_EQ(coreCount(audio.Lines(), "is damaged"), warnings);
 }
 
 // What is played, mixed by the loopback device in the test's own steps: a busy machine changes

@@ -2,7 +2,10 @@
 // information, samples in order, rewinding, comments, and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,13 @@
 #include "engine/foundation/coreArchive.h"
 #include "engine/foundation/coreFile.h"
 #include "tests/engine/audio/coreAudioTestSupport.h"
+
+// Findings by name in failure messages (the enum's byte would print as a character).
+static void PrintTo(coreOggEnd end, std::ostream* out)
+{
+    const char* names[] = {"whole", "cut", "trailing", "unmarked"};
+    *out << (end < 4u ? names[end] : "?") << " (" << static_cast<int>(end) << ")";
+}
 
 namespace
 {
@@ -35,6 +45,62 @@ private:
 std::vector<std::uint8_t> Fixture(const char* name)
 {
     return coreReadBytes(coreTestData(std::string("music/") + name));
+}
+
+// The end check reads the file's last two largest pages (2 x 65307 bytes).
+constexpr std::size_t TAIL = 2u * 65307u;
+
+// The first bytes, followed by (the first count bytes of) the second.
+std::vector<std::uint8_t> Joined(std::vector<std::uint8_t> first, const std::vector<std::uint8_t>& second, std::size_t count = SIZE_MAX)
+{
+    first.insert(first.end(), second.begin(), second.begin() + static_cast<std::ptrdiff_t>(std::min(count, second.size())));
+    return first;
+}
+
+// Another serial number on every page, so that the stream can follow another one in a chain.
+std::vector<std::uint8_t> WithSerial(std::vector<std::uint8_t> bytes, std::uint32_t serial)
+{
+    for (const coreOggPage& page : coreOggPages(bytes))
+    {
+        for (std::size_t i = 0u; i < 4u; ++i) bytes[page.offset + 14u + i] = static_cast<std::uint8_t>(serial >> (8u * i));
+        coreOggSetChecksum(&bytes, page);
+    }
+    return bytes;
+}
+
+// The last page made as large as a page can be: its last packet grows by zero bytes, which the
+// decoder does not read, to 255 segments in all (65307 bytes with its header, when every segment
+// holds 255 bytes).
+std::vector<std::uint8_t> WithLargeLastPage(std::vector<std::uint8_t> bytes)
+{
+    const coreOggPage last = coreOggPages(bytes).back();
+    const std::size_t segments = last.header - 27u;
+    const std::size_t added = 255u - segments;
+    bytes.insert(bytes.end(), 255u * added, std::uint8_t{0u});
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(last.offset + last.header - 1u), added, std::uint8_t{255u});
+    bytes[last.offset + 26u] = 255u;
+    coreOggSetChecksum(&bytes, {last.offset, bytes.size() - last.offset, 27u + 255u, last.flags});
+    return bytes;
+}
+
+// Every 512 bytes in the body of each audio page near the end, the header of a page of the
+// largest size (255 segments of 255 bytes, 65307 bytes in all), which runs past the end of the
+// file; the pages' checksums are written again, so they stay whole pages (of garbled audio).
+std::vector<std::uint8_t> WithFalsePageStarts(std::vector<std::uint8_t> bytes)
+{
+    std::vector<std::uint8_t> start(27u + 255u, 0xFFu);
+    std::memcpy(start.data(), "OggS", 4u);
+    std::fill(start.begin() + 4, start.begin() + 26, std::uint8_t{0u});
+    for (const coreOggPage& page : coreOggPages(bytes))
+    {
+        // Header pages (granule position 0) stay as they are: the decoder needs them.
+        bool audio = false;
+        for (std::size_t i = 6u; i < 14u; ++i) audio = audio || bytes[page.offset + i];
+        if (!audio || page.offset + page.size + 3u * 65307u < bytes.size()) continue;
+        for (std::size_t at = page.offset + page.header; at + start.size() <= page.offset + page.size; at += 512u) std::copy(start.begin(), start.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        coreOggSetChecksum(&bytes, page);
+    }
+    return bytes;
 }
 
 // Decodes everything left and returns it as mono floats.
@@ -146,7 +212,7 @@ TEST(coreOggStream, ArchiveEntryReaderDecodesLikeTheBytes)
     EXPECT_EQ(samples.size(), 35280u);
     EXPECT_EQ(samples, ReadAll(&expected));
     // The entry's end is its own, not the archive's (4000 bytes follow it there).
-    EXPECT_TRUE(streamed.IsWhole());
+    EXPECT_EQ(streamed.GetEnd(), CORE_OGG_END_WHOLE);
 
     // The stream closes a reader it could not open, none included.
     EXPECT_NE(streamed.Open(archive.GetFile("before")->OpenReader()), 0);
@@ -243,38 +309,52 @@ TEST(coreOggStream, BadInputFailsOrEndsWithoutHanging)
     EXPECT_EQ(stream.Open(nullptr, 0u), -132);
 }
 
-// A file cut short opens and plays its whole pages; only its end tells it from a whole one.
+// A file damaged at its end opens and plays its whole pages; only its end tells it from a whole
+// one, and what is wrong there.
 TEST(coreOggStream, StreamsCutShortAreToldFromWholeOnes)
 {
     // tone_660.ogg: headers up to byte 4031, audio pages from 4031 and 8238 on, the last one
     // marked as the end of the stream.
     const std::vector<std::uint8_t> good = Fixture("tone_660.ogg");
     ASSERT_EQ(good.size(), 8804u);
+    const std::vector<coreOggPage> pages = coreOggPages(good);
+    ASSERT_EQ(pages.size(), 4u);
+    const coreOggPage last = pages.back();
+    ASSERT_EQ(last.offset, 8238u);
+    ASSERT_EQ(last.flags, 0x04u);
     const auto cut = [&good](std::ptrdiff_t size)
     { return std::vector<std::uint8_t>(good.begin(), good.begin() + size); };
-    std::vector<std::uint8_t> trailing = good;
-    trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
-    std::vector<std::uint8_t> unmarked = good;
-    unmarked[8238u + 5u] &= static_cast<std::uint8_t>(~0x04u); // the end mark, checksum left as it was
+    std::vector<std::uint8_t> damaged = good;
+    damaged[last.offset + 5u] &= static_cast<std::uint8_t>(~0x04u); // the end mark, checksum left as it was
+    std::vector<std::uint8_t> unmarked = damaged;
+    coreOggSetChecksum(&unmarked, last);
 
     const struct
     {
         const char* name;
         std::vector<std::uint8_t> bytes;
-        bool whole;
+        coreOggEnd end;
     } cases[] = {
-        {"tone_660.ogg", good, true},
-        {"tone_440.ogg", Fixture("tone_440.ogg"), true},
-        {"sequence.ogg", Fixture("sequence.ogg"), true},
-        {"short.ogg", Fixture("short.ogg"), true},
-        {"mono_22050.ogg", Fixture("mono_22050.ogg"), true},
-        {"three_channels.ogg", Fixture("three_channels.ogg"), true},
-        {"headers only", cut(4031), false},
-        {"cut between pages", cut(8238), false},
-        {"cut in the last page", cut(8400), false},
-        {"cut one byte short", cut(8803), false},
-        {"bytes after the end", trailing, false},
-        {"last page damaged", unmarked, false},
+        {"tone_660.ogg", good, CORE_OGG_END_WHOLE},
+        {"tone_440.ogg", Fixture("tone_440.ogg"), CORE_OGG_END_WHOLE},
+        {"sequence.ogg", Fixture("sequence.ogg"), CORE_OGG_END_WHOLE},
+        {"short.ogg", Fixture("short.ogg"), CORE_OGG_END_WHOLE},
+        {"mono_22050.ogg", Fixture("mono_22050.ogg"), CORE_OGG_END_WHOLE},
+        {"three_channels.ogg", Fixture("three_channels.ogg"), CORE_OGG_END_WHOLE},
+        {"headers only", cut(4031), CORE_OGG_END_UNMARKED},
+        {"cut between pages", cut(8238), CORE_OGG_END_UNMARKED},
+        // Two bytes of a page tell no page, so the last page is the one before.
+        {"cut in the last page's capture pattern", cut(8240), CORE_OGG_END_UNMARKED},
+        {"cut after the last page's capture pattern", cut(8242), CORE_OGG_END_CUT},
+        {"cut in the last page's header", cut(8260), CORE_OGG_END_CUT},
+        {"cut in the last page", cut(8400), CORE_OGG_END_CUT},
+        {"cut one byte short", cut(8803), CORE_OGG_END_CUT},
+        {"bytes after the end", Joined(good, {'j', 'u', 'n', 'k'}), CORE_OGG_END_TRAILING},
+        {"bytes after the end that end in an O", Joined(Joined(good, std::vector<std::uint8_t>(40u, 'x')), {'O'}), CORE_OGG_END_TRAILING},
+        {"a page's start after the end", Joined(good, Fixture("tone_440.ogg"), 100u), CORE_OGG_END_CUT},
+        {"last page without end mark", unmarked, CORE_OGG_END_UNMARKED},
+        // Its checksum fails, so the last page is the one before, which has no end mark.
+        {"last page damaged", damaged, CORE_OGG_END_UNMARKED},
     };
     for (const auto& row : cases)
     {
@@ -282,11 +362,85 @@ TEST(coreOggStream, StreamsCutShortAreToldFromWholeOnes)
         const coreOggBytes bytes(row.bytes);
         coreOggStream stream;
         ASSERT_EQ(stream.Open(bytes.Data(), bytes.Size()), 0);
-        EXPECT_EQ(stream.IsWhole(), row.whole);
+        EXPECT_EQ(stream.GetEnd(), row.end);
         // The check leaves the reader where the decoder expects it: the whole file decodes.
-        if (row.whole)
+        if (row.end == CORE_OGG_END_WHOLE)
         {
             EXPECT_GT(ReadAll(&stream).size(), 0u);
+        }
+    }
+}
+
+// The game's tracks are much longer than the tail the check reads, which then starts inside a
+// page: the bytes before the first whole page there are skipped, also where they look like the
+// start of a page.
+TEST(coreOggStream, LongStreamsAreToldByTheirEndToo)
+{
+    const std::vector<std::uint8_t> track = coreReadBytes(coreLongMusic());
+    const std::vector<coreOggPage> pages = coreOggPages(track);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_EQ(pages.back().offset + pages.back().size, track.size());
+    ASSERT_EQ(pages.back().flags & 0x04u, 0x04u);
+    // The hand-made checksum is the encoder's, so the pages changed below are whole pages.
+    for (const coreOggPage& page : pages)
+    {
+        std::uint32_t stored = 0u;
+        for (std::size_t i = 0u; i < 4u; ++i) stored |= static_cast<std::uint32_t>(track[page.offset + 22u + i]) << (8u * i);
+        ASSERT_EQ(coreOggChecksum(track, page), stored) << page.offset;
+    }
+    // The tail starts inside a page, and several whole pages lie before it.
+    ASSERT_GT(track.size(), TAIL);
+    const std::size_t tailStart = track.size() - TAIL;
+    std::size_t before = 0u;
+    for (const coreOggPage& page : pages)
+    {
+        ASSERT_NE(page.offset, tailStart);
+        if (page.offset + page.size <= tailStart) ++before;
+    }
+    ASSERT_GE(before, 5u);
+
+    const coreOggPage& last = pages.back();
+    const auto cut = [&track](std::size_t size)
+    { return std::vector<std::uint8_t>(track.begin(), track.begin() + static_cast<std::ptrdiff_t>(size)); };
+    const std::vector<std::uint8_t> large = WithLargeLastPage(track);
+    const std::vector<coreOggPage> largePages = coreOggPages(large);
+    ASSERT_EQ(largePages.size(), pages.size());
+    ASSERT_EQ(largePages.back().offset + largePages.back().size, large.size());
+    ASSERT_GT(largePages.back().size, 50000u);
+    const std::vector<std::uint8_t> other = WithSerial(Fixture("tone_660.ogg"), 0x12345678u);
+    const std::vector<std::uint8_t> chained = Joined(track, other);
+
+    // 30 s of the groove at 44100 Hz, and 1.5 s of tone_660.ogg after it in the chain.
+    const std::size_t frames = 30u * 44100u, chainedFrames = frames + 66150u;
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        coreOggEnd end;
+        std::size_t frames; // all decoded, when not 0
+    } cases[] = {
+        {"whole", track, CORE_OGG_END_WHOLE, frames},
+        {"cut between pages", cut(last.offset), CORE_OGG_END_UNMARKED, 0u},
+        {"cut in the last page", cut(last.offset + last.size / 2u), CORE_OGG_END_CUT, 0u},
+        {"bytes after the end", Joined(track, {'j', 'u', 'n', 'k'}), CORE_OGG_END_TRAILING, 0u},
+        {"more bytes after the end than the tail", Joined(track, std::vector<std::uint8_t>(TAIL + 1000u, 'O')), CORE_OGG_END_TRAILING, 0u},
+        {"last page of the largest size", large, CORE_OGG_END_WHOLE, frames},
+        {"cut in a large last page", std::vector<std::uint8_t>(large.begin(), large.end() - 1000), CORE_OGG_END_CUT, 0u},
+        {"false page starts in the pages of the tail", WithFalsePageStarts(track), CORE_OGG_END_WHOLE, 0u},
+        {"chained with a short stream", chained, CORE_OGG_END_WHOLE, chainedFrames},
+        {"chained, cut in the second stream's first page", Joined(track, other, 40u), CORE_OGG_END_CUT, 0u},
+        {"chained, cut in the second stream's last page", std::vector<std::uint8_t>(chained.begin(), chained.end() - 100), CORE_OGG_END_CUT, 0u},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        const coreOggBytes bytes(row.bytes);
+        coreOggStream stream;
+        ASSERT_EQ(stream.Open(bytes.Data(), bytes.Size()), 0);
+        EXPECT_EQ(stream.GetEnd(), row.end);
+        if (row.frames)
+        {
+            EXPECT_EQ(ReadAll(&stream).size(), row.frames);
         }
     }
 }
