@@ -28,7 +28,8 @@ compiler="$("$cc" --version | head -n 1)"
 # The source package and its upstream release (with its epoch) for each library. The Debian
 # revision is the newest of that release the registry offers (Debian's security updates change only
 # the revision), or the one whose sources the cache holds already; the registry must offer the
-# release. A new upstream release is checked by hand and changed here.
+# release. Where the registry lists a revision but does not serve its files, the next newest one it
+# serves is built, with a warning. A new upstream release is checked by hand and changed here.
 declare -A SOURCE=(
     [zlib]="zlib 1:1.2.13.dfsg"
     [libpng]="libpng1.6 1.6.39"
@@ -94,8 +95,8 @@ declare -A DEBIAN_COPYRIGHT=(
 ORDER=(freetype zlib harfbuzz glewmx curl openal sdl2 ogg vorbis libpng sdl2_image sdl2_ttf)
 # Builds of one large file, which use one process whatever they are given.
 ONE_FILE=" harfbuzz glewmx "
-# The Debian suite a library's source package comes from where it is not bookworm (see
-# debian-sources.sources).
+# The Debian suite a library's source package comes from where it is not bookworm, with that
+# suite's updates and security suites (see debian-sources.sources).
 declare -A SUITE=(
     [openal]="trixie"
 )
@@ -123,10 +124,11 @@ update_index() {
     index_ready=true
 }
 
+# The folder of a library's sources in the version taken, or in the version given.
 source_folder() {
-    local package
+    local package version="${2:-${VERSION[$1]}}"
     read -r package _ <<<"${SOURCE[$1]}"
-    echo "$cache/sources/${package}_${VERSION[$1]#*:}"
+    echo "$cache/sources/${package}_${version#*:}"
 }
 source_tree_ready() { [ -f "$(source_folder "$1")/.done" ]; }
 
@@ -141,10 +143,11 @@ newest_version() {
 
 # Sets VERSION[library], the version its source package is taken in: of the release in SOURCE, the
 # newest whose sources the cache holds (so a filled cache builds without the registry), or else the
-# newest the registry offers in the library's suite.
-declare -A VERSION
+# newest the registry offers in the library's suite or that suite's updates or security suite. The
+# revisions of the release offered are kept in REVISIONS[library] ("version suite" lines).
+declare -A VERSION REVISIONS
 take_version() {
-    local library="$1" package release folder epoch="" held=() offered=() version
+    local library="$1" package release folder epoch="" held=() offered=() line version
     read -r package release <<<"${SOURCE[$library]}"
     [[ "$release" != *:* ]] || epoch="${release%%:*}:"
     for folder in "$cache/sources/${package}_${release#*:}"-*; do
@@ -152,44 +155,67 @@ take_version() {
     done
     if [ "${#held[@]}" -eq 0 ]; then
         update_index
-        # Lines "package | version | address suite/component Sources".
+        # Lines "package | version | address suite/component Sources", as "version suite";
+        # "bookworm-security/main" is bookworm's too.
         mapfile -t offered < <(apt-cache "${apt_options[@]}" madison "$package" 2>/dev/null |
-            awk -F'|' -v package="$package" -v suite=" ${SUITE[$library]:-bookworm}/" '{ gsub(/ /, "", $1); gsub(/ /, "", $2) }
-                $1 == package && index($3, suite) && $3 ~ /Sources *$/ { print $2 }' | sort -u)
-        for version in "${offered[@]}"; do
-            [ "${version%-*}" != "$release" ] || held+=("$version")
+            awk -F'|' -v package="$package" -v suite="${SUITE[$library]:-bookworm}" '{ gsub(/ /, "", $1); gsub(/ /, "", $2) }
+                $1 == package && $3 ~ (" " suite "(-updates|-security)?/") && $3 ~ /Sources *$/ { split($3, field, " "); sub(/\/.*/, "", field[2]); print $2, field[2] }' | sort -u)
+        for line in "${offered[@]}"; do
+            version="${line% *}"
+            [ "${version%-*}" != "$release" ] || { held+=("$version") && REVISIONS[$library]+="$line"$'\n'; }
         done
         [ "${#held[@]}" -gt 0 ] ||
-            fail "$package: the registry offers ${offered[*]:-no version} in ${SUITE[$library]:-bookworm}, but no revision of $release, the release this build expects; check the new release and change it in scripts/windows/libraries.sh"
+            fail "$package: the registry offers $(printf '%s\n' "${offered[@]}" | sed -E 's/ (.*)/ (\1)/' | paste -sd, - | sed 's/,/, /g; s/^$/no version/') in ${SUITE[$library]:-bookworm} and its updates, but no revision of $release, the release this build expects; check the new release and change it in scripts/windows/libraries.sh"
     fi
     VERSION[$library]="$(newest_version "${held[@]}")"
 }
 
 # The extracted source tree of the source package in the version taken, fetched once into the
-# cache.
+# cache. Where the files of that revision cannot be fetched (the registry may list a security
+# update whose files it does not serve), the next newest revision of REVISIONS that can be is
+# fetched instead, and a warning says which (the caller then takes the version again).
 source_tree() {
     local library="$1"
-    local package version="${VERSION[$1]}" folder
+    local package version="${VERSION[$1]}" folder skipped=() what older other
     read -r package _ <<<"${SOURCE[$library]}"
     folder="$(source_folder "$library")"
     if [ ! -f "$folder/.done" ]; then
         update_index
-        rm -rf "$folder"
-        mkdir -p "$folder"
-        log "fetching $package $version"
-        local fetch_start=$SECONDS
-        if [[ "$UPSTREAM_ONLY" == *" $library "* ]]; then
-            # The files that are missing fail the fetch; the upstream tarball must be there.
-            (cd "$folder" && apt-get "${apt_options[@]}" -qq source --download-only "$package=$version" >/dev/null 2>&1) || true
-            local upstream="${version#*:}"
-            local tarball
-            tarball="$(find "$folder" -maxdepth 1 -name "${package}_${upstream%-*}.orig.tar.*" -print -quit)"
-            [ -n "$tarball" ] || fail "$package $version: its upstream tarball could not be fetched"
+        local fetch_start=$SECONDS tarball=""
+        while true; do
+            folder="$(source_folder "$library" "$version")"
+            rm -rf "$folder"
+            mkdir -p "$folder"
+            log "fetching $package $version"
+            if [[ "$UPSTREAM_ONLY" == *" $library "* ]]; then
+                # The files that are missing fail the fetch; the upstream tarball must be there.
+                what="its upstream tarball"
+                (cd "$folder" && apt-get "${apt_options[@]}" -qq source --download-only "$package=$version" >/dev/null 2>&1) || true
+                local upstream="${version#*:}"
+                tarball="$(find "$folder" -maxdepth 1 -name "${package}_${upstream%-*}.orig.tar.*" -print -quit)"
+                [ -z "$tarball" ] || break
+            else
+                what="its source files"
+                (cd "$folder" && apt-get "${apt_options[@]}" -qq source --download-only "$package=$version" >&2) && break
+            fi
+            rm -rf "$folder"
+            skipped+=("$version ($(awk -v version="$version" '$1 == version { printf "%s%s", n++ ? ", " : "", $2 }' <<<"${REVISIONS[$library]:-}"))")
+            older=()
+            while read -r other _; do
+                [ -z "$other" ] || ! dpkg --compare-versions "$other" lt "$version" || older+=("$other")
+            done <<<"${REVISIONS[$library]:-}"
+            [ "${#older[@]}" -gt 0 ] || fail "$package $(printf '%s, ' "${skipped[@]}" | sed 's/, $//'): $what could not be fetched"
+            version="$(newest_version "${older[@]}")"
+        done
+        if [ "${#skipped[@]}" -gt 0 ]; then
+            local which="that revision's"
+            [ "${#skipped[@]}" -eq 1 ] || which="those revisions'"
+            log "WARNING: $package $(printf '%s, ' "${skipped[@]}" | sed 's/, $//') could not be fetched; building $version instead, without $which fixes"
+        fi
+        if [ -n "$tarball" ]; then
             mkdir -p "$folder/tree"
             tar -xf "$tarball" -C "$folder/tree" --strip-components=1 || fail "$package $version: its upstream tarball could not be unpacked"
         else
-            (cd "$folder" && apt-get "${apt_options[@]}" -qq source --download-only "$package=$version" >&2) ||
-                fail "$package $version: its source files could not be fetched"
             (cd "$folder" && dpkg-source -x ./*.dsc tree >/dev/null 2>&1) || fail "$package $version: its source package could not be unpacked"
         fi
         touch "$folder/.done"
@@ -415,13 +441,17 @@ declare -A KEY
 
 # Keys in dependency order (every library's dependencies come before it in LEVELS).
 LEVELS=(zlib ogg freetype sdl2 openal glewmx libpng vorbis curl harfbuzz sdl2_ttf sdl2_image)
-for library in "${LEVELS[@]}"; do
-    take_version "$library"
-    text="$library ${SOURCE[$library]} ${VERSION[$library]} ${LICENSES[$library]} ${NOTICES[$library]:-} ${DEBIAN_COPYRIGHT[$library]:-} $shared $(declare -f "recipe_$library")"
-    [ ! -f "$here/checks/$library.cmake" ] || text+=" $(sha256sum <"$here/checks/$library.cmake")"
-    for dependency in ${DEPENDS[$library]:-}; do text+=" ${KEY[$dependency]}"; done
-    KEY[$library]="$(sha256sum <<<"$text" | cut -c1-12)"
-done
+make_keys() {
+    local library text dependency
+    for library in "${LEVELS[@]}"; do
+        text="$library ${SOURCE[$library]} ${VERSION[$library]} ${LICENSES[$library]} ${NOTICES[$library]:-} ${DEBIAN_COPYRIGHT[$library]:-} $shared $(declare -f "recipe_$library")"
+        [ ! -f "$here/checks/$library.cmake" ] || text+=" $(sha256sum <"$here/checks/$library.cmake")"
+        for dependency in ${DEPENDS[$library]:-}; do text+=" ${KEY[$dependency]}"; done
+        KEY[$library]="$(sha256sum <<<"$text" | cut -c1-12)"
+    done
+}
+for library in "${LEVELS[@]}"; do take_version "$library"; done
+make_keys
 
 # The gathered folder: every library's files, pkg-config files that point into it (one for the
 # static zlib, which libpng's names) and SimpleIni's header.
@@ -517,6 +547,23 @@ main() {
                 fail "the sources of $fetching could not be fetched"
             fi
             fetched[$fetching]=true
+            # Another revision fetched in place of the one taken: the version is taken again, from
+            # the cache as the next run takes it, and with it the keys of the library and of those
+            # built on it, whose builds may be there already or not.
+            if ! source_tree_ready "$fetching"; then
+                take_version "$fetching"
+                make_keys
+                for library in "${ORDER[@]}"; do
+                    [ "${state[$library]}" != running ] || continue
+                    if [ -f "$(folder_of "$library")/.done" ]; then
+                        state[$library]=done
+                    elif [ "${state[$library]}" = done ]; then
+                        state[$library]=waiting
+                        missing+=("$library")
+                        if source_tree_ready "$library"; then fetched[$library]=true; else fetched[$library]=false; to_fetch+=("$library"); fi
+                    fi
+                done
+            fi
             continue
         fi
         library="${running[$finished]}"
