@@ -96,6 +96,13 @@ cMenu::cMenu()
     , m_loginMenu(LOGIN_PAGES, LOGIN_PAGE)
     , m_introTimer(10.0f, 1.0f, 1u)
 {
+    // Its boxes, buttons and texts: without them the player cannot even find EXIT, so the start
+    // ends when one of them cannot be linked. Marked before any widget references them: the
+    // resource thread may link a program as soon as it is referenced, and a failure it finds
+    // unmarked stays a warning.
+    for (const char* name : {"2d_color_program", "2d_border_program", "default_label_program"})
+        static_cast<coreProgram*>(Core::ResourceManager->Load<coreProgram>(name, true, nullptr)->resource.get())->SetRequired();
+
     const coreVector2& resolution = Core::System->GetResolution();
     m_aspect = (resolution.y > 0.0f) ? resolution.x / resolution.y : 1.0f;
     m_rightWidth = MenuRightBoxWidth(m_aspect);
@@ -491,11 +498,6 @@ cMenu::cMenu()
         m_loginMenu.AddObject(LOGIN_PAGE, object);
     for (coreObject2D* object : std::initializer_list<coreObject2D*>{&m_loginBox, &m_guestTitle, &m_nameLabel, &m_guestNameBox, &m_dialogOk, &m_dialogCancel, &m_orLogIn, &m_serviceLogoDialog, &m_dialogLogin})
         m_loginMenu.AddObject(LOGIN_GUEST, object);
-
-    // Its boxes, buttons and texts: without them the player cannot even find EXIT, so the start
-    // ends when one of them cannot be linked.
-    for (const char* name : {"2d_color_program", "2d_border_program", "default_label_program"})
-        static_cast<coreProgram*>(Core::ResourceManager->Load<coreProgram>(name, true, nullptr)->resource.get())->SetRequired();
 
     m_introTimer.Play(true);
 }

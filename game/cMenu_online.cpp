@@ -316,6 +316,9 @@ void cMenu::Logout()
     m_tableLabels[52].SetText(MenuPointsText(Core::Config->GetInt("Game", "Score", 0)).c_str());
     m_tableLabels[53].SetText(MenuTimeText(Core::Config->GetInt("Game", "Time", 0)).c_str());
     m_achievedMask = static_cast<std::uint32_t>(Core::Config->GetInt("Game", "Trophy", 0));
+    // A secret trophy's text follows the mask: the selected trophy is shown again with this one,
+    // since hovering it again changes nothing while it stays selected.
+    if (m_selectedTrophy >= 0) ShowTrophy(m_selectedTrophy);
     ResetRecords();
 
     // A table declined the result for the user who logged out (not above that user's best, or
@@ -492,11 +495,16 @@ void cMenu::FetchTrophies()
 
 void cMenu::OnTrophies(const std::vector<gjTrophy*>& trophies, void*)
 {
-    m_achievedMask = 0u;
-    const std::size_t count = std::min<std::size_t>(trophies.size(), MENU_TROPHIES);
-    for (std::size_t i = 0u; i < count; ++i)
+    // An answer that arrives after a logout knows no user's trophies: the ones won here stay.
+    gjAPI* api = Api();
+    if (api && api->IsConnected())
     {
-        if (trophies[i] && trophies[i]->IsAchieved()) m_achievedMask |= 1u << i;
+        m_achievedMask = 0u;
+        const std::size_t count = std::min<std::size_t>(trophies.size(), MENU_TROPHIES);
+        for (std::size_t i = 0u; i < count; ++i)
+        {
+            if (trophies[i] && trophies[i]->IsAchieved()) m_achievedMask |= 1u << i;
+        }
     }
     ShowTrophy(trophies, 0);
     m_selectedTrophy = 0;

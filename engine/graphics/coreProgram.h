@@ -63,8 +63,10 @@ public:
     // A program the game cannot be used without (the menu's boxes, buttons and texts: without
     // them the player cannot even find the way out). Its failed link ends the start with the
     // fatal error; any other program's keeps its warning, so one effect's driver quirk does not.
-    void SetRequired() { m_required = true; }
-    bool IsRequired() const { return m_required; }
+    // Mark it on the main thread before anything references it: a link that fails before the
+    // mark only warns.
+    void SetRequired() { m_required.store(true); }
+    bool IsRequired() const { return m_required.load(); }
     // The shaders of the first required program that failed since the last reset; empty when
     // none did.
     static std::string GetFailedRequired();
@@ -89,7 +91,8 @@ private:
     std::uint32_t m_program;
     std::vector<coreResourcePtr<coreShader>> m_shaders;
     std::uint8_t m_status;
-    bool m_required;
+    // Set on the main thread, read by the link on the resource thread.
+    std::atomic<bool> m_required;
 
     // Both lists are keyed by the name's address, never by its text: callers pass names from
     // static storage (literals, the name tables of coreShader), which debug builds assert.

@@ -845,6 +845,95 @@ TEST_F(cMenuOnlineTest, LogoutRestoresLocalBestsAndTrophyMask)
     EXPECT_EQ(Menu().GetCurSurface(), MENU_TITLE);
 }
 
+// A secret trophy's text on the wall follows the achieved mask: the login brings the user's,
+// the logout the one won here, and the trophy selected on the wall (the first or another) shows
+// the text of the mask it is shown with as soon as the wall is back, not after another hover.
+TEST_F(cMenuOnlineTest, TrophyTextFollowsTheMaskOfTheLoginAndTheLogout)
+{
+    const struct
+    {
+        const char* name;
+        int trophy; // a secret one, hovered on the wall while logged in
+        bool wonHere;
+        bool wonByUser;
+        const char* description;
+    } cases[] = {
+        {"first trophy, won here", 0, true, false, "Do thing 4666"},
+        {"another trophy, won here", 3, true, false, "Do thing 8327"},
+        {"first trophy, won by the user", 0, false, true, "Do thing 4666"},
+        {"another trophy, won by the user", 1, false, true, "Do thing 4635"},
+    };
+    const auto shown = [this]
+    { return Menu().m_trophyDescription[0].GetText() + Menu().m_trophyDescription[1].GetText(); };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        g_pOnline.reset();
+        g_pMenu = std::make_unique<cMenu>();
+        std::filesystem::remove("data/gjapi_cache.dat");
+        const std::string id = std::to_string(SERVICE_TROPHY_IDS[entry.trophy]);
+        m_service.SetReply("/trophies/", gjTrophiesBody(std::vector<int>(std::begin(SERVICE_TROPHY_IDS), std::end(SERVICE_TROPHY_IDS)), entry.wonByUser ? id : ""));
+        Core::Config->SetInt("Game", "Trophy", entry.wonHere ? (1 << entry.trophy) : 0);
+        MakeOnline();
+        ToTitle();
+        Menu().LoadRecords();
+        LogIn();
+
+        Click(Menu().m_sideTrophy);
+        Frames(20);
+        MenuFrame({MouseAt(Menu().m_trophyIcons[entry.trophy])});
+        Frames(2);
+        ASSERT_EQ(Menu().GetSelectedTrophy(), entry.trophy);
+        EXPECT_EQ(Menu().m_trophyTitle.GetText(), "Trophy " + id);
+        EXPECT_EQ(shown(), entry.wonByUser ? entry.description : "???");
+
+        Click(Menu().m_sideConfig);
+        Frames(20);
+        Click(Menu().m_loginButtonOptions);
+        ASSERT_FALSE(Api()->IsConnected());
+        Click(Menu().m_sideTrophy);
+        EXPECT_EQ(Menu().GetSelectedTrophy(), entry.trophy);
+        EXPECT_EQ(shown(), entry.wonHere ? entry.description : "???");
+        Frames(20);
+        EXPECT_EQ(Menu().m_achievedMarks[entry.trophy].GetAlpha() > 0.0f, entry.wonHere);
+        MenuFrame({MouseAt(Menu().m_trophyIcons[entry.trophy])});
+        Frames(2);
+        EXPECT_EQ(shown(), entry.wonHere ? entry.description : "???");
+
+        // Logged in again, the user's view is back.
+        LogIn();
+        MenuFrame({MouseAt(Menu().m_trophyIcons[entry.trophy])});
+        Frames(2);
+        EXPECT_EQ(Menu().GetSelectedTrophy(), entry.trophy);
+        EXPECT_EQ(shown(), entry.wonByUser ? entry.description : "???");
+    }
+}
+
+// The login's trophies answer that arrives after the logout knows no user (the client reads
+// no achievement without one): the trophies won here stay marked, and the first one's text shows.
+TEST_F(cMenuOnlineTest, TrophiesAnswerAfterTheLogoutKeepsTheTrophiesWonHere)
+{
+    Core::Config->SetInt("Game", "Trophy", (1 << 0) | (1 << 2));
+    m_service.SetReply("/trophies/", gjStandInService::Script{gjTrophiesBody(std::vector<int>(std::begin(SERVICE_TROPHY_IDS), std::end(SERVICE_TROPHY_IDS)), "8327"), 300});
+    MakeOnline();
+    ToTitle();
+    Menu().LoadRecords();
+    ASSERT_EQ(Menu().Login("Rock Star", "token-1"), GJ_OK);
+    ASSERT_TRUE(PumpUntil([this]
+                          { return Api()->IsConnected(); }));
+    // The login's trophies fetch is on its way; its answer is read in a later frame.
+    ASSERT_GT(Api()->Network()->PendingCount(), 0);
+    Menu().Logout();
+    ASSERT_TRUE(Drain());
+    Frames(2);
+
+    // The answer came (it selects the first trophy) and left the mask alone.
+    EXPECT_EQ(Menu().GetSelectedTrophy(), 0);
+    EXPECT_EQ(Menu().GetAchievedMask(), (1u << 0) | (1u << 2));
+    EXPECT_EQ(Menu().m_trophyTitle.GetText(), "Trophy 4666");
+    EXPECT_EQ(Menu().m_trophyDescription[0].GetText() + Menu().m_trophyDescription[1].GetText(), "Do thing 4666");
+}
+
 TEST_F(cMenuOnlineTest, EndGameFetchesTablesAfterAnAbortedGameOfTenSeconds)
 {
     const struct

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL_events.h>
@@ -64,6 +68,58 @@ TEST_F(cMenuTest, OnlyTheProgramsOfBoxesButtonsAndTextsAreRequired)
     }
     std::sort(required.begin(), required.end());
     EXPECT_EQ(required, (std::vector<std::string>{"2d_border_program", "2d_color_program", "default_label_program"}));
+}
+
+// The resource thread links a program as soon as something references it, and a link that
+// fails before the program is marked required stays a warning. So the menu marks its three
+// programs before its widgets reference them. A second thread stands in for the load pass: it
+// reads each program's reference count, as the pass does, and then the mark, as the link does;
+// under ThreadSanitizer a mark made after the first reference is also a race with that read.
+TEST(cMenuThreads, ProgramsAreRequiredBeforeTheWidgetsReferenceThem)
+{
+    coreTestEngine engine(coreRenderOptions());
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(VELLUNOR_GAME_DIR);
+    InitResources();
+
+    constexpr std::size_t COUNT = 3u;
+    const char* const names[COUNT] = {"2d_color_program", "2d_border_program", "default_label_program"};
+    std::array<coreResourceHandle*, COUNT> handles = {};
+    std::array<const coreProgram*, COUNT> programs = {};
+    for (std::size_t i = 0u; i < COUNT; ++i)
+    {
+        handles[i] = Core::ResourceManager->Load<coreProgram>(names[i], true, nullptr);
+        programs[i] = static_cast<const coreProgram*>(handles[i]->resource.get());
+        ASSERT_EQ(handles[i]->refCount.load(), 0) << names[i];
+        ASSERT_FALSE(programs[i]->IsRequired()) << names[i];
+    }
+
+    // Per program: -1 not referenced yet, else whether it was marked when first seen referenced.
+    std::array<int, COUNT> marked = {-1, -1, -1};
+    std::atomic<bool> watching(false);
+    std::atomic<bool> built(false);
+    std::thread pass(
+        [&]
+        {
+            watching.store(true);
+            for (bool done = false; !done;)
+            {
+                // Read before the counts, so the scan that sees the menu built is the last.
+                done = built.load();
+                for (std::size_t i = 0u; i < COUNT; ++i)
+                {
+                    if (marked[i] < 0 && handles[i]->refCount.load() > 0) marked[i] = programs[i]->IsRequired() ? 1 : 0;
+                }
+            }
+        });
+    while (!watching.load()) std::this_thread::yield();
+    g_pMenu = std::make_unique<cMenu>();
+    built.store(true);
+    pass.join();
+
+    for (std::size_t i = 0u; i < COUNT; ++i) EXPECT_EQ(marked[i], 1) << names[i];
+    g_pMenu.reset();
+    std::filesystem::current_path(previous);
 }
 
 TEST_F(cMenuTest, OptionsStartFromTheConfiguration)
