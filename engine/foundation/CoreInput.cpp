@@ -25,11 +25,11 @@ bool InRange(int index, int count)
 }
 
 CoreInput::CoreInput()
-: m_lastKey(0)
-, m_lastMouseButton(-1)
-, m_mouseWheel(0.0f)
-, m_cursor(nullptr)
-, m_cursorShown(true)
+    : m_lastKey(0)
+    , m_lastMouseButton(-1)
+    , m_mouseWheel(0.0f)
+    , m_cursor(nullptr)
+    , m_cursorShown(true)
 {
     Core::Log->Header("Input Interface");
 
@@ -117,7 +117,8 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
             TypeCharacter(CHARACTER_BACKSPACE);
         else if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && !event.key.repeat)
             TypeCharacter(CHARACTER_RETURN);
-        else if (scancode == SDL_SCANCODE_PRINTSCREEN) return false;
+        else if (scancode == SDL_SCANCODE_PRINTSCREEN)
+            return false;
         break;
     }
     case SDL_KEYUP:
@@ -279,7 +280,8 @@ void CoreInput::ForwardJoystickToMouse(std::size_t joystick, int buttonForMouse1
         SDL_WarpMouseInWindow(Core::System->GetWindow(), x, y);
     }
 
-    const auto forward = [&](int joystickButton, int mouseButton) {
+    const auto forward = [&](int joystickButton, int mouseButton)
+    {
         if (!InRange(joystickButton, CORE_INPUT_JOYSTICK_BUTTONS)) return;
         if (entry.buttons[joystickButton].Get(CORE_BUTTON_PRESS))
         {

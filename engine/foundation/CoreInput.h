@@ -16,10 +16,10 @@ typedef struct _SDL_Joystick SDL_Joystick;
 // The four flags of every button.
 enum coreInputFlag : std::uint8_t
 {
-    CORE_BUTTON_RAW = 0u,       // down, as the last event said
-    CORE_BUTTON_HOLD = 1u,      // down during this frame
-    CORE_BUTTON_PRESS = 2u,     // went down this frame
-    CORE_BUTTON_RELEASE = 3u    // went up this frame
+    CORE_BUTTON_RAW = 0u,    // down, as the last event said
+    CORE_BUTTON_HOLD = 1u,   // down during this frame
+    CORE_BUTTON_PRESS = 2u,  // went down this frame
+    CORE_BUTTON_RELEASE = 3u // went up this frame
 };
 
 constexpr int CORE_INPUT_KEYS = 284;

@@ -227,9 +227,20 @@ TEST(CoreInput, JoystickAxesAndUnknownJoysticks)
     // Xvfb has no joystick: the list holds only the empty entry, which takes every event.
     ASSERT_EQ(Core::Input->GetJoystickNum(), 1u);
 
-    const struct { int axis; int value; float reading; } cases[] = {
-        {0, 2000, 0.0f}, {0, -2000, 0.0f}, {0, 2001, 2001.0f / 8000.0f}, {0, 8000, 1.0f}, {1, 8000, -1.0f},
-        {0, 32767, 1.0f}, {1, -32768, 1.0f}, {0, -4000, -0.5f},
+    const struct
+    {
+        int axis;
+        int value;
+        float reading;
+    } cases[] = {
+        {0, 2000, 0.0f},
+        {0, -2000, 0.0f},
+        {0, 2001, 2001.0f / 8000.0f},
+        {0, 8000, 1.0f},
+        {1, 8000, -1.0f},
+        {0, 32767, 1.0f},
+        {1, -32768, 1.0f},
+        {0, -4000, -0.5f},
     };
     for (const auto& row : cases)
     {
@@ -241,7 +252,7 @@ TEST(CoreInput, JoystickAxesAndUnknownJoysticks)
         axis.jaxis.value = static_cast<Sint16>(row.value);
         Core::Input->ProcessEvent(axis);
         EXPECT_FLOAT_EQ(Core::Input->GetJoystickAxis(0u, row.axis), row.reading);
-        EXPECT_FLOAT_EQ(Core::Input->GetJoystickAxis(9u, row.axis), row.reading);   // beyond the list: the last entry
+        EXPECT_FLOAT_EQ(Core::Input->GetJoystickAxis(9u, row.axis), row.reading); // beyond the list: the last entry
     }
 
     SDL_Event third = {};
@@ -325,7 +336,7 @@ TEST(CoreInput, JoystickEventsFindTheirEntryByInstanceId)
     button.jbutton.button = 3;
     SDL_Event axis = {};
     axis.type = SDL_JOYAXISMOTION;
-    axis.jaxis.which = device;   // the index, not an instance id: no joystick of that id exists
+    axis.jaxis.which = device; // the index, not an instance id: no joystick of that id exists
     axis.jaxis.axis = 0;
     axis.jaxis.value = 8000;
     Frame({button, axis});
