@@ -22,6 +22,20 @@ bool InRange(int index, int count)
 {
     return index >= 0 && index < count;
 }
+
+// Every event that puts a button down or up goes through here: a button that goes down is
+// marked, so that a press released again before the next frame is still seen there.
+void SetButton(coreButtonState& button, bool& wentDown, bool down)
+{
+    if (down && !button.flags[CORE_BUTTON_RAW]) wentDown = true;
+    button.flags[CORE_BUTTON_RAW] = down;
+}
+
+void UpdateButton(coreButtonState& button, bool& wentDown)
+{
+    button.Update(wentDown);
+    wentDown = false;
+}
 }
 
 CoreInput::CoreInput()
@@ -109,7 +123,8 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
         const int scancode = event.key.keysym.scancode;
         if (InRange(scancode, CORE_INPUT_KEYS))
         {
-            m_keyboard[scancode].flags[CORE_BUTTON_RAW] = true;
+            // A repeat finds the key down already and marks nothing.
+            SetButton(m_keyboard[scancode], m_keyboardWentDown[scancode], true);
             m_lastKey = scancode;
         }
         // Backspace repeats as a held key does; return is confirmed once per press.
@@ -122,7 +137,7 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
         break;
     }
     case SDL_KEYUP:
-        if (InRange(event.key.keysym.scancode, CORE_INPUT_KEYS)) m_keyboard[event.key.keysym.scancode].flags[CORE_BUTTON_RAW] = false;
+        if (InRange(event.key.keysym.scancode, CORE_INPUT_KEYS)) SetButton(m_keyboard[event.key.keysym.scancode], m_keyboardWentDown[event.key.keysym.scancode], false);
         break;
 
     case SDL_TEXTINPUT:
@@ -142,12 +157,12 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
         if (InRange(event.button.button, CORE_INPUT_MOUSE_BUTTONS))
         {
-            m_mouse[event.button.button].flags[CORE_BUTTON_RAW] = true;
+            SetButton(m_mouse[event.button.button], m_mouseWentDown[event.button.button], true);
             m_lastMouseButton = event.button.button;
         }
         break;
     case SDL_MOUSEBUTTONUP:
-        if (InRange(event.button.button, CORE_INPUT_MOUSE_BUTTONS)) m_mouse[event.button.button].flags[CORE_BUTTON_RAW] = false;
+        if (InRange(event.button.button, CORE_INPUT_MOUSE_BUTTONS)) SetButton(m_mouse[event.button.button], m_mouseWentDown[event.button.button], false);
         break;
     case SDL_MOUSEWHEEL:
         m_mouseWheel = static_cast<float>(event.wheel.y);
@@ -171,12 +186,16 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
         if (InRange(event.jbutton.button, CORE_INPUT_JOYSTICK_BUTTONS))
         {
             Joystick& joystick = JoystickOf(event.jbutton.which);
-            joystick.buttons[event.jbutton.button].flags[CORE_BUTTON_RAW] = true;
+            SetButton(joystick.buttons[event.jbutton.button], joystick.buttonsWentDown[event.jbutton.button], true);
             joystick.lastButton = event.jbutton.button;
         }
         break;
     case SDL_JOYBUTTONUP:
-        if (InRange(event.jbutton.button, CORE_INPUT_JOYSTICK_BUTTONS)) JoystickOf(event.jbutton.which).buttons[event.jbutton.button].flags[CORE_BUTTON_RAW] = false;
+        if (InRange(event.jbutton.button, CORE_INPUT_JOYSTICK_BUTTONS))
+        {
+            Joystick& joystick = JoystickOf(event.jbutton.which);
+            SetButton(joystick.buttons[event.jbutton.button], joystick.buttonsWentDown[event.jbutton.button], false);
+        }
         break;
 
     case SDL_FINGERDOWN:
@@ -188,13 +207,13 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
             Touch& touch = m_touches[event.tfinger.fingerId];
             if (event.type == SDL_FINGERUP)
             {
-                touch.button.flags[CORE_BUTTON_RAW] = false;
+                SetButton(touch.button, touch.buttonWentDown, false);
                 break;
             }
             touch.position = coreVector2(event.tfinger.x - 0.5f, 0.5f - event.tfinger.y);
             if (event.type == SDL_FINGERDOWN)
             {
-                touch.button.flags[CORE_BUTTON_RAW] = true;
+                SetButton(touch.button, touch.buttonWentDown, true);
             }
             else
             {
@@ -212,13 +231,13 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
 
 void CoreInput::UpdateButtons()
 {
-    for (coreButtonState& key : m_keyboard) key.Update();
-    for (coreButtonState& button : m_mouse) button.Update();
+    for (int i = 0; i < CORE_INPUT_KEYS; ++i) UpdateButton(m_keyboard[i], m_keyboardWentDown[i]);
+    for (int i = 0; i < CORE_INPUT_MOUSE_BUTTONS; ++i) UpdateButton(m_mouse[i], m_mouseWentDown[i]);
     for (Joystick& joystick : m_joysticks)
     {
-        for (coreButtonState& button : joystick.buttons) button.Update();
+        for (int i = 0; i < CORE_INPUT_JOYSTICK_BUTTONS; ++i) UpdateButton(joystick.buttons[i], joystick.buttonsWentDown[i]);
     }
-    for (Touch& touch : m_touches) touch.button.Update();
+    for (Touch& touch : m_touches) UpdateButton(touch.button, touch.buttonWentDown);
 
     // A hidden cursor stays at the window centre, so relative motion never stops at an edge.
     if (!m_cursorShown)
@@ -283,14 +302,16 @@ void CoreInput::ForwardJoystickToMouse(std::size_t joystick, int buttonForMouse1
     const auto forward = [&](int joystickButton, int mouseButton)
     {
         if (!InRange(joystickButton, CORE_INPUT_JOYSTICK_BUTTONS)) return;
+        // Marked as a mouse button event would be, so that an up event before the next frame
+        // does not undo the press.
         if (entry.buttons[joystickButton].Get(CORE_BUTTON_PRESS))
         {
-            m_mouse[mouseButton].flags[CORE_BUTTON_RAW] = true;
+            SetButton(m_mouse[mouseButton], m_mouseWentDown[mouseButton], true);
             m_lastMouseButton = mouseButton;
         }
         else if (entry.buttons[joystickButton].Get(CORE_BUTTON_RELEASE))
         {
-            m_mouse[mouseButton].flags[CORE_BUTTON_RAW] = false;
+            SetButton(m_mouse[mouseButton], m_mouseWentDown[mouseButton], false);
         }
     };
     forward(buttonForMouse1, 1);
@@ -299,7 +320,9 @@ void CoreInput::ForwardJoystickToMouse(std::size_t joystick, int buttonForMouse1
 
 void CoreInput::ClearMouseButton(int button)
 {
-    if (InRange(button, CORE_INPUT_MOUSE_BUTTONS)) m_mouse[button] = coreButtonState();
+    if (!InRange(button, CORE_INPUT_MOUSE_BUTTONS)) return;
+    m_mouse[button] = coreButtonState();
+    m_mouseWentDown[button] = false;
 }
 
 bool CoreInput::GetJoystickButton(std::size_t joystick, int button, coreInputFlag flag) const

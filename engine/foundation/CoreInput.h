@@ -34,13 +34,15 @@ struct coreButtonState final
     bool flags[4] = {false, false, false, false};
 
     bool Get(coreInputFlag flag) const { return flags[flag]; }
-    // Derives hold, press and release from the raw state, once per frame.
-    void Update()
+    // Derives hold, press and release from the raw state, once per frame. A button that went down
+    // since the last frame is pressed in this one, even when it is up again already: a tap
+    // shorter than a frame is held for this frame and released in the next.
+    void Update(bool wentDown)
     {
         const bool wasHeld = flags[CORE_BUTTON_HOLD];
-        flags[CORE_BUTTON_HOLD] = flags[CORE_BUTTON_RAW];
-        flags[CORE_BUTTON_PRESS] = flags[CORE_BUTTON_RAW] && !wasHeld;
-        flags[CORE_BUTTON_RELEASE] = !flags[CORE_BUTTON_RAW] && wasHeld;
+        flags[CORE_BUTTON_HOLD] = flags[CORE_BUTTON_RAW] || wentDown;
+        flags[CORE_BUTTON_PRESS] = wentDown || (flags[CORE_BUTTON_RAW] && !wasHeld);
+        flags[CORE_BUTTON_RELEASE] = !flags[CORE_BUTTON_HOLD] && wasHeld;
     }
 };
 static_assert(sizeof(coreButtonState) == 4u, "four one-byte flags");
@@ -62,6 +64,7 @@ public:
     void SetCursorImage(const char* path);
     void ShowCursor(bool show);
     void ForwardJoystickToMouse(std::size_t joystick, int buttonForMouse1, int buttonForMouse2, float speed);
+    // Clears the four flags and a press since the last frame, so that one click does not act twice.
     void ClearMouseButton(int button);
 
     // Out-of-range indices read as released buttons.
@@ -88,16 +91,19 @@ public:
     float GetTouchPressure(int finger) const { return (finger >= 0 && finger < CORE_INPUT_FINGERS) ? m_touches[finger].pressure : 0.0f; }
 
 private:
+    // Beside every button, whether it went down since the last frame (UpdateButtons).
     struct Joystick
     {
         SDL_Joystick* handle = nullptr;
         coreButtonState buttons[CORE_INPUT_JOYSTICK_BUTTONS];
+        bool buttonsWentDown[CORE_INPUT_JOYSTICK_BUTTONS] = {};
         int lastButton = -1;
         float axes[2] = {0.0f, 0.0f};
     };
     struct Touch
     {
         coreButtonState button;
+        bool buttonWentDown = false;
         coreVector2 position;
         coreVector2 relative;
         float pressure = 0.0f;
@@ -110,10 +116,12 @@ private:
     void TypeCharacter(char character);
 
     coreButtonState m_keyboard[CORE_INPUT_KEYS];
+    bool m_keyboardWentDown[CORE_INPUT_KEYS] = {};
     int m_lastKey;
     std::string m_typed; // this frame's typed characters, then those of the frames to come
 
     coreButtonState m_mouse[CORE_INPUT_MOUSE_BUTTONS];
+    bool m_mouseWentDown[CORE_INPUT_MOUSE_BUTTONS] = {};
     int m_lastMouseButton;
     coreVector2 m_mousePosition;
     coreVector2 m_mouseRelative;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -53,9 +54,45 @@ struct Flags
     bool operator==(const Flags&) const = default;
 };
 
+void PrintTo(const Flags& flags, std::ostream* out)
+{
+    *out << "{hold " << flags.hold << ", press " << flags.press << ", release " << flags.release << "}";
+}
+
 Flags KeyFlags(SDL_Scancode scancode)
 {
     return {Core::Input->GetKeyboardButton(scancode, CORE_BUTTON_HOLD), Core::Input->GetKeyboardButton(scancode, CORE_BUTTON_PRESS), Core::Input->GetKeyboardButton(scancode, CORE_BUTTON_RELEASE)};
+}
+
+Flags MouseFlags(int button)
+{
+    return {Core::Input->GetMouseButton(button, CORE_BUTTON_HOLD), Core::Input->GetMouseButton(button, CORE_BUTTON_PRESS), Core::Input->GetMouseButton(button, CORE_BUTTON_RELEASE)};
+}
+
+SDL_Event MouseButton(Uint32 type, Uint8 button)
+{
+    SDL_Event event = {};
+    event.type = type;
+    event.button.button = button;
+    return event;
+}
+
+// Of a joystick that is not in the list: it lands in the last, empty entry.
+SDL_Event JoystickButton(Uint32 type, Uint8 button)
+{
+    SDL_Event event = {};
+    event.type = type;
+    event.jbutton.which = 77;
+    event.jbutton.button = button;
+    return event;
+}
+
+SDL_Event Finger(Uint32 type, SDL_FingerID finger)
+{
+    SDL_Event event = {};
+    event.type = type;
+    event.tfinger.fingerId = finger;
+    return event;
 }
 }
 
@@ -68,7 +105,10 @@ TEST(CoreInput, KeyHeldForThreeFrames)
     Frame({});
     EXPECT_EQ(KeyFlags(SDL_SCANCODE_SPACE), (Flags{true, false, false}));
     EXPECT_EQ(Core::Input->GetLastKey(), 0);
-    Frame({});
+    // The key repeats while held: that is no new press.
+    SDL_Event repeat = Key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+    repeat.key.repeat = 1;
+    Frame({repeat, repeat});
     EXPECT_EQ(KeyFlags(SDL_SCANCODE_SPACE), (Flags{true, false, false}));
     Frame({Key(SDL_KEYUP, SDL_SCANCODE_SPACE)});
     EXPECT_EQ(KeyFlags(SDL_SCANCODE_SPACE), (Flags{false, false, true}));
@@ -76,11 +116,58 @@ TEST(CoreInput, KeyHeldForThreeFrames)
     EXPECT_EQ(KeyFlags(SDL_SCANCODE_SPACE), (Flags{false, false, false}));
 }
 
-TEST(CoreInput, DownAndUpInOneFrameIsNotSeen)
+// Every device's buttons, over frames of down (1) and up (0) events. A press shorter than a frame
+// is not lost: pressed in its frame, released in the next.
+TEST(CoreInput, ButtonFlagsOfEveryDeviceOverFrames)
 {
     coreTestEngine engine(Window());
-    Frame({Key(SDL_KEYDOWN, SDL_SCANCODE_A), Key(SDL_KEYUP, SDL_SCANCODE_A)});
-    EXPECT_EQ(KeyFlags(SDL_SCANCODE_A), (Flags{false, false, false}));
+    const struct
+    {
+        const char* name;
+        SDL_Event down, up;
+        Flags (*read)();
+    } devices[] = {
+        {"keyboard", Key(SDL_KEYDOWN, SDL_SCANCODE_A), Key(SDL_KEYUP, SDL_SCANCODE_A), []
+         { return KeyFlags(SDL_SCANCODE_A); }},
+        {"mouse", MouseButton(SDL_MOUSEBUTTONDOWN, 1), MouseButton(SDL_MOUSEBUTTONUP, 1), []
+         { return MouseFlags(1); }},
+        {"joystick", JoystickButton(SDL_JOYBUTTONDOWN, 3), JoystickButton(SDL_JOYBUTTONUP, 3),
+         []
+         {
+             const std::size_t last = Core::Input->GetJoystickNum() - 1u;
+             return Flags{Core::Input->GetJoystickButton(last, 3, CORE_BUTTON_HOLD), Core::Input->GetJoystickButton(last, 3, CORE_BUTTON_PRESS), Core::Input->GetJoystickButton(last, 3, CORE_BUTTON_RELEASE)};
+         }},
+        {"touch", Finger(SDL_FINGERDOWN, 2), Finger(SDL_FINGERUP, 2),
+         []
+         { return Flags{Core::Input->GetTouchButton(2, CORE_BUTTON_HOLD), Core::Input->GetTouchButton(2, CORE_BUTTON_PRESS), Core::Input->GetTouchButton(2, CORE_BUTTON_RELEASE)}; }},
+    };
+    constexpr Flags held = {true, false, false}, pressed = {true, true, false}, released = {false, false, true}, up = {false, false, false};
+    const struct
+    {
+        const char* name;
+        std::vector<std::vector<int>> frames;
+        std::vector<Flags> flags;
+    } cases[] = {
+        {"held three frames", {{1}, {}, {}, {0}, {}}, {pressed, held, held, released, up}},
+        {"down and up in one frame", {{1, 0}, {}, {}}, {pressed, released, up}},
+        {"two quick taps in two frames", {{1, 0}, {1, 0}, {}, {}}, {pressed, pressed, released, up}},
+        {"let go and down again in one frame", {{1}, {0, 1}, {}, {0}, {}}, {pressed, pressed, held, released, up}},
+        {"up, down and up in one frame", {{1}, {0, 1, 0}, {}, {}}, {pressed, pressed, released, up}},
+    };
+    for (const auto& device : devices)
+    {
+        for (const auto& row : cases)
+        {
+            SCOPED_TRACE(std::string(device.name) + ", " + row.name);
+            for (std::size_t f = 0u; f < row.frames.size(); ++f)
+            {
+                Core::Input->ClearButtons();
+                for (const int down : row.frames[f]) Core::Input->ProcessEvent(down ? device.down : device.up);
+                Core::Input->UpdateButtons();
+                EXPECT_EQ(device.read(), row.flags[f]) << "frame " << f;
+            }
+        }
+    }
 }
 
 // Every character typed in a frame is kept, in order: a slow frame gathers several. Only plain
@@ -286,6 +373,46 @@ TEST(CoreInput, JoystickButtonsForwardToTheMouse)
 
     Core::Input->ClearMouseButton(1);
     EXPECT_FALSE(Core::Input->GetMouseButton(1, CORE_BUTTON_RELEASE));
+}
+
+// A joystick tap shorter than a frame, forwarded, is one mouse click: pressed once, released once,
+// also when an up event of the mouse itself comes before the next frame. A forwarded press
+// cleared in its own frame, as the menu clears the click that resumes a game, never comes.
+TEST(CoreInput, QuickJoystickTapsForwardToTheMouse)
+{
+    coreTestEngine engine(Window());
+    const std::size_t joystick = Core::Input->GetJoystickNum() - 1u;
+    const struct
+    {
+        const char* name;
+        bool cleared, mouseUp;
+        int presses, releases;
+    } cases[] = {
+        {"tap", false, false, 1, 1},
+        {"tap, then the mouse's own up", false, true, 1, 1},
+        {"tap cleared", true, false, 0, 0},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Frame({JoystickButton(SDL_JOYBUTTONDOWN, 0), JoystickButton(SDL_JOYBUTTONUP, 0)});
+        Core::Input->ForwardJoystickToMouse(joystick, 0, 1, 0.4f);
+        if (row.cleared) Core::Input->ClearMouseButton(1);
+        int presses = 0, releases = 0;
+        for (int f = 0; f < 4; ++f)
+        {
+            if (f == 0 && row.mouseUp)
+                Frame({MouseButton(SDL_MOUSEBUTTONUP, 1)});
+            else
+                Frame({});
+            Core::Input->ForwardJoystickToMouse(joystick, 0, 1, 0.4f);
+            presses += Core::Input->GetMouseButton(1, CORE_BUTTON_PRESS);
+            releases += Core::Input->GetMouseButton(1, CORE_BUTTON_RELEASE);
+        }
+        EXPECT_EQ(presses, row.presses);
+        EXPECT_EQ(releases, row.releases);
+        EXPECT_EQ(MouseFlags(1), (Flags{false, false, false}));
+    }
 }
 
 TEST(CoreInput, FingersUseNormalisedCoordinates)
