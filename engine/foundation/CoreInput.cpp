@@ -105,7 +105,9 @@ void CoreInput::TypeText(const char* text)
 
 void CoreInput::TypeCharacter(char character)
 {
-    if (m_typed.size() < CORE_INPUT_TYPED_MAX) m_typed.push_back(character);
+    // A return or backspace after a flood still ends or edits what was kept of it.
+    const bool edit = character == CHARACTER_RETURN || character == CHARACTER_BACKSPACE;
+    if (m_typed.size() < CORE_INPUT_TYPED_MAX + (edit ? CORE_INPUT_TYPED_EDITS_MAX : 0u)) m_typed.push_back(character);
 }
 
 std::string_view CoreInput::GetKeyboardText() const

@@ -28,6 +28,9 @@ constexpr int CORE_INPUT_JOYSTICK_BUTTONS = 32;
 constexpr int CORE_INPUT_FINGERS = 5;
 // The most typed characters kept for the frames to come; more only comes from a flood of keys.
 constexpr std::size_t CORE_INPUT_TYPED_MAX = 256u;
+// Returns and backspaces still kept beyond that many, so that one typed after a flood still ends
+// or edits the text; a flood of them stops here.
+constexpr std::size_t CORE_INPUT_TYPED_EDITS_MAX = 16u;
 
 struct coreButtonState final
 {
@@ -72,7 +75,9 @@ public:
     // The characters typed this frame, oldest first: printable ASCII characters, 8 for backspace,
     // 13 for return. A busy frame may hold several; they end with the first return, and what was
     // typed after it comes in the next frame (return ends one box's input, and the next box may
-    // take the rest). A held return types one 13, not one per repeat.
+    // take the rest). A held return types one 13, not one per repeat. A flood keeps its first
+    // CORE_INPUT_TYPED_MAX characters; returns and backspaces after them still count, up to
+    // CORE_INPUT_TYPED_EDITS_MAX more.
     std::string_view GetKeyboardText() const;
     // The first of them; 0 for none.
     char GetKeyboardChar() const { return m_typed.empty() ? 0 : m_typed[0]; }

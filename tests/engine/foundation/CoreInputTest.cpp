@@ -237,6 +237,59 @@ TEST(CoreInput, HeldReturnTypesOneReturn)
     }
 }
 
+// A flood of keys keeps its first 256 characters in order, and a return or backspace after them
+// still counts; of returns and backspaces 16 more are kept, so their flood stays bounded too.
+// Each row gives the text of the frames that follow until nothing is left.
+TEST(CoreInput, TypedCharactersOfAFlood)
+{
+    coreTestEngine engine(Window());
+    // 300 characters that differ from their neighbours, so a lost or doubled one shows.
+    std::vector<SDL_Event> flood;
+    std::string floodText;
+    for (int i = 0; i < 300; ++i)
+    {
+        const char typed[2] = {static_cast<char>('!' + i % 94), 0};
+        flood.push_back(Text(typed));
+        floodText += typed[0];
+    }
+    const std::string first256 = floodText.substr(0u, 256u);
+    const SDL_Event backspace = Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE), enter = Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    const auto with = [&](std::vector<SDL_Event> events, SDL_Event key, int count)
+    {
+        events.insert(events.end(), static_cast<std::size_t>(count), key);
+        return events;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<SDL_Event> events;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"characters", flood, {first256}},
+        {"characters, then return", with(flood, enter, 1), {first256 + "\r"}},
+        {"characters, then backspace and return", with(with(flood, backspace, 1), enter, 1), {first256 + "\b\r"}},
+        {"characters, then 20 backspaces", with(flood, backspace, 20), {first256 + std::string(16u, '\b')}},
+        {"300 backspaces", with({}, backspace, 300), {std::string(272u, '\b')}},
+        // One return a frame, 272 frames long.
+        {"300 returns", with({}, enter, 300), std::vector<std::string>(272u, "\r")},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Core::Input->ClearButtons();
+        for (const SDL_Event& event : row.events) Core::Input->ProcessEvent(event);
+        for (std::size_t f = 0u; f < row.frames.size(); ++f)
+        {
+            EXPECT_EQ(Core::Input->GetKeyboardText(), row.frames[f]) << "frame " << f;
+            if (Core::Input->GetKeyboardText() != row.frames[f]) break;
+            Core::Input->ClearButtons();
+        }
+        EXPECT_EQ(Core::Input->GetKeyboardText(), "");
+        // Whatever a row leaves behind would spoil the next.
+        for (int i = 0; i < 400 && !Core::Input->GetKeyboardText().empty(); ++i) Core::Input->ClearButtons();
+    }
+}
+
 TEST(CoreInput, OutOfRangeIndicesAreIgnored)
 {
     coreTestEngine engine(Window());
