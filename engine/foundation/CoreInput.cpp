@@ -280,6 +280,17 @@ void CoreInput::ShowCursor(bool show)
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
     SDL_SetRelativeMouseMode(show ? SDL_FALSE : SDL_TRUE);
     m_cursorShown = show;
+    if (!show) return;
+
+    // Leaving relative mode, SDL puts the pointer back where it kept it, the window centre of the
+    // warps while hidden, and drops the motion between; the event of that warp is the one the
+    // centre rule ignores. Without the focus nothing is warped and the pointer stays where it
+    // was. So the position is read from where the pointer really is.
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(Core::System->GetWindow(), &windowX, &windowY);
+    const coreVector2& resolution = Core::System->GetResolution();
+    m_mousePosition = coreVector2(static_cast<float>(x - windowX) / resolution.x - 0.5f, 0.5f - static_cast<float>(y - windowY) / resolution.y);
 }
 
 void CoreInput::ForwardJoystickToMouse(std::size_t joystick, int buttonForMouse1, int buttonForMouse2, float speed)

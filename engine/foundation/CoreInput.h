@@ -65,6 +65,8 @@ public:
     void ClearButtons();
 
     void SetCursorImage(const char* path);
+    // Shown again, the pointer is where SDL puts it on leaving relative mode (or where it was left
+    // without the focus); the mouse position is read from there.
     void ShowCursor(bool show);
     void ForwardJoystickToMouse(std::size_t joystick, int buttonForMouse1, int buttonForMouse2, float speed);
     // Clears the four flags and a press since the last frame, so that one click does not act twice.

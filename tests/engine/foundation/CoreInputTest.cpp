@@ -9,15 +9,19 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <SDL2/SDL_syswm.h>
 
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreInput.h"
 #include "engine/foundation/CoreSystem.h"
 #include "tests/support/coreTestSupport.h"
 
+// Last: its macros (None, Status, True) would reach the headers above.
+#include <X11/Xlib.h>
+
 namespace
 {
-coreTestEngine::Options Window()
+coreTestEngine::Options WithWindow()
 {
     coreTestEngine::Options options;
     options.system = true;
@@ -94,11 +98,24 @@ SDL_Event Finger(Uint32 type, SDL_FingerID finger)
     event.tfinger.fingerId = finger;
     return event;
 }
+
+// The frame of the main loop with the window's own event pump.
+void PumpedFrame()
+{
+    Core::Input->ClearButtons();
+    Core::System->UpdateEvents();
+    Core::Input->UpdateButtons();
+}
+
+bool HasFocus()
+{
+    return SDL_GetKeyboardFocus() == Core::System->GetWindow();
+}
 }
 
 TEST(CoreInput, KeyHeldForThreeFrames)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     Frame({Key(SDL_KEYDOWN, SDL_SCANCODE_SPACE)});
     EXPECT_EQ(KeyFlags(SDL_SCANCODE_SPACE), (Flags{true, true, false}));
     EXPECT_EQ(Core::Input->GetLastKey(), SDL_SCANCODE_SPACE);
@@ -120,7 +137,7 @@ TEST(CoreInput, KeyHeldForThreeFrames)
 // is not lost: pressed in its frame, released in the next.
 TEST(CoreInput, ButtonFlagsOfEveryDeviceOverFrames)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     const struct
     {
         const char* name;
@@ -175,7 +192,7 @@ TEST(CoreInput, ButtonFlagsOfEveryDeviceOverFrames)
 // nothing.
 TEST(CoreInput, TypedCharacters)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     const struct
     {
         std::vector<const char*> events;
@@ -205,7 +222,7 @@ TEST(CoreInput, TypedCharacters)
 // return; what was typed after it comes in the next frames, in order.
 TEST(CoreInput, TypedCharactersAfterAReturnComeInTheNextFrame)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     Frame({Text("ab"), Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE), Key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER), Text("cd"), Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN), Text("e")});
     EXPECT_EQ(Core::Input->GetKeyboardText(), "ab\b\r");
     EXPECT_EQ(Core::Input->GetKeyboardChar(), 'a');
@@ -221,7 +238,7 @@ TEST(CoreInput, TypedCharactersAfterAReturnComeInTheNextFrame)
 // A held key repeats: backspace goes on deleting, but a held return confirms only once.
 TEST(CoreInput, HeldReturnTypesOneReturn)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     for (const SDL_Scancode key : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_BACKSPACE})
     {
         SCOPED_TRACE(key);
@@ -242,7 +259,7 @@ TEST(CoreInput, HeldReturnTypesOneReturn)
 // Each row gives the text of the frames that follow until nothing is left.
 TEST(CoreInput, TypedCharactersOfAFlood)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     // 300 characters that differ from their neighbours, so a lost or doubled one shows.
     std::vector<SDL_Event> flood;
     std::string floodText;
@@ -292,7 +309,7 @@ TEST(CoreInput, TypedCharactersOfAFlood)
 
 TEST(CoreInput, OutOfRangeIndicesAreIgnored)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     SDL_Event key = Key(SDL_KEYDOWN, static_cast<SDL_Scancode>(400));
     SDL_Event button = {};
     button.type = SDL_MOUSEBUTTONDOWN;
@@ -326,7 +343,7 @@ TEST(CoreInput, OutOfRangeIndicesAreIgnored)
 
 TEST(CoreInput, MousePositionRelativeMotionAndTheCentre)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     const coreVector2 resolution = Core::System->GetResolution();
 
     SDL_Event motion = {};
@@ -363,7 +380,7 @@ TEST(CoreInput, MousePositionRelativeMotionAndTheCentre)
 
 TEST(CoreInput, JoystickAxesAndUnknownJoysticks)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     // Xvfb has no joystick: the list holds only the empty entry, which takes every event.
     ASSERT_EQ(Core::Input->GetJoystickNum(), 1u);
 
@@ -407,7 +424,7 @@ TEST(CoreInput, JoystickAxesAndUnknownJoysticks)
 
 TEST(CoreInput, JoystickButtonsForwardToTheMouse)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     SDL_Event button = {};
     button.type = SDL_JOYBUTTONDOWN;
     button.jbutton.button = 0;
@@ -433,7 +450,7 @@ TEST(CoreInput, JoystickButtonsForwardToTheMouse)
 // cleared in its own frame, as the menu clears the click that resumes a game, never comes.
 TEST(CoreInput, QuickJoystickTapsForwardToTheMouse)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     const std::size_t joystick = Core::Input->GetJoystickNum() - 1u;
     const struct
     {
@@ -470,7 +487,7 @@ TEST(CoreInput, QuickJoystickTapsForwardToTheMouse)
 
 TEST(CoreInput, FingersUseNormalisedCoordinates)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     SDL_Event finger = {};
     finger.type = SDL_FINGERDOWN;
     finger.tfinger.fingerId = 2;
@@ -493,7 +510,7 @@ TEST(CoreInput, FingersUseNormalisedCoordinates)
 
 TEST(CoreInput, JoystickEventsFindTheirEntryByInstanceId)
 {
-    coreTestEngine engine(Window());
+    coreTestEngine engine(WithWindow());
     // A joystick that came and went moves the next one's instance id away from its index.
     const int gone = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
     ASSERT_GE(gone, 0) << SDL_GetError();
@@ -529,7 +546,7 @@ TEST(CoreInput, JoystickEventsFindTheirEntryByInstanceId)
 
 TEST(CoreInput, CursorImageFromAFileAndAFileThatDoesNotDecode)
 {
-    coreTestEngine::Options options = Window();
+    coreTestEngine::Options options = WithWindow();
     options.resourceManager = true;
     coreTestEngine engine(options);
 
@@ -559,4 +576,70 @@ TEST(CoreInput, CursorImageFromAFileAndAFileThatDoesNotDecode)
     Core::Input->SetCursorImage((engine / "empty.png").c_str());
     EXPECT_EQ(SDL_GetCursor(), made);
     EXPECT_NE(engine.GetLog().Lines().find("<span class=\"warning\">Cursor <span class=\"data\">&#40;" + engine / "empty.png" + "&#41;</span> could not be loaded</span>"), std::string::npos);
+}
+
+// Hidden in play (relative mode, held at the centre) and shown again for the pause, the pointer
+// is put back at the window centre by SDL when the window has the focus; the motion event of
+// that is the one the centre rule ignores. Without the focus (the pause of a lost focus) it stays
+// where it was moved to meanwhile. Either way the mouse position must be where the pointer shows.
+// The test moves the X server's one pointer and needs the window's focus, which every new window
+// takes: it runs on virtual X servers of its own, not beside the other display tests.
+TEST(CoreInputPointer, ShownAgainWhereThePointerIs)
+{
+    coreTestEngine engine(WithWindow());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(Core::System->GetWindow(), &info)) << SDL_GetError();
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Display* display = info.info.x11.display;
+    const ::Window window = info.info.x11.window;
+    const int width = static_cast<int>(Core::System->GetResolution().x), height = static_cast<int>(Core::System->GetResolution().y);
+
+    // Seen at a quarter from the top-left corner (as where START was clicked), moved by X to three
+    // quarters while hidden, shown at the centre or at three quarters.
+    const struct
+    {
+        bool focused;
+        int shownX, shownY;
+        coreVector2 position;
+    } cases[] = {
+        {true, width / 2, height / 2, coreVector2(0.0f, 0.0f)},
+        {false, width * 3 / 4, height * 3 / 4, coreVector2(0.25f, -0.25f)},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.focused ? "focused" : "not focused");
+        if (row.focused)
+            SDL_SetWindowInputFocus(Core::System->GetWindow());
+        else
+            XSetInputFocus(display, None, RevertToNone, CurrentTime);
+        XSync(display, False);
+        ASSERT_TRUE(coreRunUntil([&]
+                                 { return HasFocus() == row.focused; },
+                                 PumpedFrame, 5.0f));
+
+        SDL_WarpMouseInWindow(Core::System->GetWindow(), width / 4, height / 4);
+        ASSERT_TRUE(coreRunUntil([]
+                                 { return Core::Input->GetMousePosition() == coreVector2(-0.25f, 0.25f); },
+                                 PumpedFrame, 5.0f));
+
+        Core::Input->ShowCursor(false);
+        PumpedFrame();
+        XWarpPointer(display, None, window, 0, 0, 0u, 0u, width * 3 / 4, height * 3 / 4);
+        XSync(display, False);
+        PumpedFrame();
+        Core::Input->ShowCursor(true);
+        PumpedFrame();
+        PumpedFrame();
+
+        ::Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = -1, y = -1;
+        unsigned int mask = 0u;
+        ASSERT_TRUE(XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask));
+        EXPECT_EQ(x, row.shownX);
+        EXPECT_EQ(y, row.shownY);
+        EXPECT_EQ(Core::Input->GetMousePosition(), row.position);
+    }
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
 }
