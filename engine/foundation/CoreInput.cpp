@@ -22,14 +22,28 @@ bool InRange(int index, int count)
 {
     return index >= 0 && index < count;
 }
+
+// Every event that puts a button down or up goes through here: a button that goes down is
+// marked, so that a press released again before the next frame is still seen there.
+void SetButton(coreButtonState& button, bool& wentDown, bool down)
+{
+    if (down && !button.flags[CORE_BUTTON_RAW]) wentDown = true;
+    button.flags[CORE_BUTTON_RAW] = down;
+}
+
+void UpdateButton(coreButtonState& button, bool& wentDown)
+{
+    button.Update(wentDown);
+    wentDown = false;
+}
 }
 
 CoreInput::CoreInput()
-: m_lastKey(0)
-, m_lastMouseButton(-1)
-, m_mouseWheel(0.0f)
-, m_cursor(nullptr)
-, m_cursorShown(true)
+    : m_lastKey(0)
+    , m_lastMouseButton(-1)
+    , m_mouseWheel(0.0f)
+    , m_cursor(nullptr)
+    , m_cursorShown(true)
 {
     Core::Log->Header("Input Interface");
 
@@ -91,7 +105,9 @@ void CoreInput::TypeText(const char* text)
 
 void CoreInput::TypeCharacter(char character)
 {
-    if (m_typed.size() < CORE_INPUT_TYPED_MAX) m_typed.push_back(character);
+    // A return or backspace after a flood still ends or edits what was kept of it.
+    const bool edit = character == CHARACTER_RETURN || character == CHARACTER_BACKSPACE;
+    if (m_typed.size() < CORE_INPUT_TYPED_MAX + (edit ? CORE_INPUT_TYPED_EDITS_MAX : 0u)) m_typed.push_back(character);
 }
 
 std::string_view CoreInput::GetKeyboardText() const
@@ -109,7 +125,8 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
         const int scancode = event.key.keysym.scancode;
         if (InRange(scancode, CORE_INPUT_KEYS))
         {
-            m_keyboard[scancode].flags[CORE_BUTTON_RAW] = true;
+            // A repeat finds the key down already and marks nothing.
+            SetButton(m_keyboard[scancode], m_keyboardWentDown[scancode], true);
             m_lastKey = scancode;
         }
         // Backspace repeats as a held key does; return is confirmed once per press.
@@ -117,11 +134,12 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
             TypeCharacter(CHARACTER_BACKSPACE);
         else if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && !event.key.repeat)
             TypeCharacter(CHARACTER_RETURN);
-        else if (scancode == SDL_SCANCODE_PRINTSCREEN) return false;
+        else if (scancode == SDL_SCANCODE_PRINTSCREEN)
+            return false;
         break;
     }
     case SDL_KEYUP:
-        if (InRange(event.key.keysym.scancode, CORE_INPUT_KEYS)) m_keyboard[event.key.keysym.scancode].flags[CORE_BUTTON_RAW] = false;
+        if (InRange(event.key.keysym.scancode, CORE_INPUT_KEYS)) SetButton(m_keyboard[event.key.keysym.scancode], m_keyboardWentDown[event.key.keysym.scancode], false);
         break;
 
     case SDL_TEXTINPUT:
@@ -141,12 +159,12 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
         if (InRange(event.button.button, CORE_INPUT_MOUSE_BUTTONS))
         {
-            m_mouse[event.button.button].flags[CORE_BUTTON_RAW] = true;
+            SetButton(m_mouse[event.button.button], m_mouseWentDown[event.button.button], true);
             m_lastMouseButton = event.button.button;
         }
         break;
     case SDL_MOUSEBUTTONUP:
-        if (InRange(event.button.button, CORE_INPUT_MOUSE_BUTTONS)) m_mouse[event.button.button].flags[CORE_BUTTON_RAW] = false;
+        if (InRange(event.button.button, CORE_INPUT_MOUSE_BUTTONS)) SetButton(m_mouse[event.button.button], m_mouseWentDown[event.button.button], false);
         break;
     case SDL_MOUSEWHEEL:
         m_mouseWheel = static_cast<float>(event.wheel.y);
@@ -170,12 +188,16 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
         if (InRange(event.jbutton.button, CORE_INPUT_JOYSTICK_BUTTONS))
         {
             Joystick& joystick = JoystickOf(event.jbutton.which);
-            joystick.buttons[event.jbutton.button].flags[CORE_BUTTON_RAW] = true;
+            SetButton(joystick.buttons[event.jbutton.button], joystick.buttonsWentDown[event.jbutton.button], true);
             joystick.lastButton = event.jbutton.button;
         }
         break;
     case SDL_JOYBUTTONUP:
-        if (InRange(event.jbutton.button, CORE_INPUT_JOYSTICK_BUTTONS)) JoystickOf(event.jbutton.which).buttons[event.jbutton.button].flags[CORE_BUTTON_RAW] = false;
+        if (InRange(event.jbutton.button, CORE_INPUT_JOYSTICK_BUTTONS))
+        {
+            Joystick& joystick = JoystickOf(event.jbutton.which);
+            SetButton(joystick.buttons[event.jbutton.button], joystick.buttonsWentDown[event.jbutton.button], false);
+        }
         break;
 
     case SDL_FINGERDOWN:
@@ -187,13 +209,13 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
             Touch& touch = m_touches[event.tfinger.fingerId];
             if (event.type == SDL_FINGERUP)
             {
-                touch.button.flags[CORE_BUTTON_RAW] = false;
+                SetButton(touch.button, touch.buttonWentDown, false);
                 break;
             }
             touch.position = coreVector2(event.tfinger.x - 0.5f, 0.5f - event.tfinger.y);
             if (event.type == SDL_FINGERDOWN)
             {
-                touch.button.flags[CORE_BUTTON_RAW] = true;
+                SetButton(touch.button, touch.buttonWentDown, true);
             }
             else
             {
@@ -211,13 +233,13 @@ bool CoreInput::ProcessEvent(const SDL_Event& event)
 
 void CoreInput::UpdateButtons()
 {
-    for (coreButtonState& key : m_keyboard) key.Update();
-    for (coreButtonState& button : m_mouse) button.Update();
+    for (int i = 0; i < CORE_INPUT_KEYS; ++i) UpdateButton(m_keyboard[i], m_keyboardWentDown[i]);
+    for (int i = 0; i < CORE_INPUT_MOUSE_BUTTONS; ++i) UpdateButton(m_mouse[i], m_mouseWentDown[i]);
     for (Joystick& joystick : m_joysticks)
     {
-        for (coreButtonState& button : joystick.buttons) button.Update();
+        for (int i = 0; i < CORE_INPUT_JOYSTICK_BUTTONS; ++i) UpdateButton(joystick.buttons[i], joystick.buttonsWentDown[i]);
     }
-    for (Touch& touch : m_touches) touch.button.Update();
+    for (Touch& touch : m_touches) UpdateButton(touch.button, touch.buttonWentDown);
 
     // A hidden cursor stays at the window centre, so relative motion never stops at an edge.
     if (!m_cursorShown)
@@ -258,6 +280,17 @@ void CoreInput::ShowCursor(bool show)
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
     SDL_SetRelativeMouseMode(show ? SDL_FALSE : SDL_TRUE);
     m_cursorShown = show;
+    if (!show) return;
+
+    // Leaving relative mode, SDL puts the pointer back where it kept it, the window centre of the
+    // warps while hidden, and drops the motion between; the event of that warp is the one the
+    // centre rule ignores. Without the focus nothing is warped and the pointer stays where it
+    // was. So the position is read from where the pointer really is.
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(Core::System->GetWindow(), &windowX, &windowY);
+    const coreVector2& resolution = Core::System->GetResolution();
+    m_mousePosition = coreVector2(static_cast<float>(x - windowX) / resolution.x - 0.5f, 0.5f - static_cast<float>(y - windowY) / resolution.y);
 }
 
 void CoreInput::ForwardJoystickToMouse(std::size_t joystick, int buttonForMouse1, int buttonForMouse2, float speed)
@@ -279,16 +312,19 @@ void CoreInput::ForwardJoystickToMouse(std::size_t joystick, int buttonForMouse1
         SDL_WarpMouseInWindow(Core::System->GetWindow(), x, y);
     }
 
-    const auto forward = [&](int joystickButton, int mouseButton) {
+    const auto forward = [&](int joystickButton, int mouseButton)
+    {
         if (!InRange(joystickButton, CORE_INPUT_JOYSTICK_BUTTONS)) return;
+        // Marked as a mouse button event would be, so that an up event before the next frame
+        // does not undo the press.
         if (entry.buttons[joystickButton].Get(CORE_BUTTON_PRESS))
         {
-            m_mouse[mouseButton].flags[CORE_BUTTON_RAW] = true;
+            SetButton(m_mouse[mouseButton], m_mouseWentDown[mouseButton], true);
             m_lastMouseButton = mouseButton;
         }
         else if (entry.buttons[joystickButton].Get(CORE_BUTTON_RELEASE))
         {
-            m_mouse[mouseButton].flags[CORE_BUTTON_RAW] = false;
+            SetButton(m_mouse[mouseButton], m_mouseWentDown[mouseButton], false);
         }
     };
     forward(buttonForMouse1, 1);
@@ -297,7 +333,9 @@ void CoreInput::ForwardJoystickToMouse(std::size_t joystick, int buttonForMouse1
 
 void CoreInput::ClearMouseButton(int button)
 {
-    if (InRange(button, CORE_INPUT_MOUSE_BUTTONS)) m_mouse[button] = coreButtonState();
+    if (!InRange(button, CORE_INPUT_MOUSE_BUTTONS)) return;
+    m_mouse[button] = coreButtonState();
+    m_mouseWentDown[button] = false;
 }
 
 bool CoreInput::GetJoystickButton(std::size_t joystick, int button, coreInputFlag flag) const
