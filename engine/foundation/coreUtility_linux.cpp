@@ -295,12 +295,13 @@ std::FILE* coreUtility::CreateTemporaryFile(const char* prefix, std::string* nam
 
 void coreUtility::CatchQuitSignals()
 {
-    if (s_quitSignalsCaught) return;
-    s_quitSignalsCaught = true;
     // SDL would turn INT and TERM into its quit event only until it shuts down, and then put
     // back the handling that ends the process: a second Ctrl+C during the shut-down would end
-    // it before the settings are saved. The handler here stays to the end of the process.
+    // it before the settings are saved. The handler here stays to the end of the process. SDL
+    // forgets its hints when it shuts down, so they are given again for every start of SDL.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (s_quitSignalsCaught) return;
+    s_quitSignalsCaught = true;
     InstallQuitHandler();
 }
 

@@ -85,12 +85,14 @@ expect_nothing_left() {
     if [ -n "$(ls -A "$case_folder/tmp")" ]; then fail "$2: temporary files were left"; fi
 }
 
-# The launcher's line on its own server names Ctrl+C and a screenshot command, which must reach
-# the game's server: its print-screen key writes a screenshot.
+# The launcher's line on its own server names Ctrl+C and a screenshot command (and where its tool
+# comes from), which must reach the game's server: its print-screen key writes a screenshot.
 expect_notice() {
     local game="$1" name="$2" output command
     output="$(cat "$(dirname "$game")/output.txt")"
     [ "$(grep -c "Ctrl+C" <<<"$output")" = 1 ] || fail "$name: not one line that names Ctrl+C: $output"
+    # The game's own start installs no xdotool: the line says how to get it.
+    grep -q "apt-get install xdotool" <<<"$output" || fail "$name: the line does not say how to get xdotool: $output"
     command="$(grep -oE 'DISPLAY=:[0-9]+ XAUTHORITY=[^ ]+ xdotool key Print' <<<"$output" || true)"
     if [ -z "$command" ]; then
         fail "$name: no screenshot command: $output"

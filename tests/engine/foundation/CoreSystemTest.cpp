@@ -12,6 +12,7 @@
 #include "engine/foundation/CoreInput.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreConfig.h"
+#include "engine/foundation/coreUtility.h"
 #include "tests/support/coreTestSupport.h"
 
 namespace
@@ -216,7 +217,8 @@ TEST(CoreSystem, QuitEndsThePump)
 
 // Ctrl+C or a TERM asks for a quit; one more during the shut-down (after SDL has shut down,
 // before the settings are saved) must not end the process: the game's own handling of quit
-// signals lasts to the end.
+// signals lasts to the end. A second system interface (an engine reset starts SDL again) keeps
+// it too.
 TEST(CoreSystemDeathTest, QuitSignalsQuitAndChangeNothingAfterTheShutDown)
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
@@ -224,17 +226,22 @@ TEST(CoreSystemDeathTest, QuitSignalsQuitAndChangeNothingAfterTheShutDown)
         SCOPED_TRACE(signal);
         EXPECT_EXIT(
             {
-                bool quit = false;
+                int quits = 0;
+                for (int start = 0; start < 2; ++start)
                 {
-                    coreTestEngine engine(Window());
+                    {
+                        coreTestEngine engine(Window());
+                        raise(signal);
+                        if (!Core::System->UpdateEvents()) ++quits;
+                    }
                     raise(signal);
-                    quit = !Core::System->UpdateEvents();
+                    raise(signal);
+                    // Taken by nobody: the next start must not see it as its own.
+                    coreUtility::TakeQuitSignal();
                 }
-                raise(signal);
-                raise(signal);
-                std::fprintf(stderr, "quit: %d, still running\n", quit);
+                std::fprintf(stderr, "quits: %d, still running\n", quits);
                 std::_Exit(0);
             },
-            testing::ExitedWithCode(0), "quit: 1, still running");
+            testing::ExitedWithCode(0), "quits: 2, still running");
     }
 }
