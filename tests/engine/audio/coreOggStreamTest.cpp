@@ -309,6 +309,26 @@ TEST(coreOggStream, BadInputFailsOrEndsWithoutHanging)
     EXPECT_EQ(stream.Open(nullptr, 0u), -132);
 }
 
+namespace
+{
+// Opens the bytes and checks what is found at their end. The check leaves the reader where the
+// decoder expects it: a whole stream decodes, to the given number of frames when not 0.
+void ExpectEnd(const std::vector<std::uint8_t>& data, coreOggEnd end, std::size_t frames)
+{
+    const coreOggBytes bytes(data);
+    coreOggStream stream;
+    ASSERT_EQ(stream.Open(bytes.Data(), bytes.Size()), 0);
+    EXPECT_EQ(stream.GetEnd(), end);
+    if (end != CORE_OGG_END_WHOLE) return;
+    const std::size_t decoded = ReadAll(&stream).size();
+    EXPECT_GT(decoded, 0u);
+    if (frames)
+    {
+        EXPECT_EQ(decoded, frames);
+    }
+}
+}
+
 // A file damaged at its end opens and plays its whole pages; only its end tells it from a whole
 // one, and what is wrong there.
 TEST(coreOggStream, StreamsCutShortAreToldFromWholeOnes)
@@ -359,15 +379,7 @@ TEST(coreOggStream, StreamsCutShortAreToldFromWholeOnes)
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.name);
-        const coreOggBytes bytes(row.bytes);
-        coreOggStream stream;
-        ASSERT_EQ(stream.Open(bytes.Data(), bytes.Size()), 0);
-        EXPECT_EQ(stream.GetEnd(), row.end);
-        // The check leaves the reader where the decoder expects it: the whole file decodes.
-        if (row.end == CORE_OGG_END_WHOLE)
-        {
-            EXPECT_GT(ReadAll(&stream).size(), 0u);
-        }
+        ExpectEnd(row.bytes, row.end, 0u);
     }
 }
 
@@ -434,14 +446,7 @@ TEST(coreOggStream, LongStreamsAreToldByTheirEndToo)
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.name);
-        const coreOggBytes bytes(row.bytes);
-        coreOggStream stream;
-        ASSERT_EQ(stream.Open(bytes.Data(), bytes.Size()), 0);
-        EXPECT_EQ(stream.GetEnd(), row.end);
-        if (row.frames)
-        {
-            EXPECT_EQ(ReadAll(&stream).size(), row.frames);
-        }
+        ExpectEnd(row.bytes, row.end, row.frames);
     }
 }
 
