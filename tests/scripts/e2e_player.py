@@ -543,8 +543,8 @@ class Keys:
         self.held = key
 
     def jump(self):
-        """Space goes down now and up two steps later: a press and release within one frame is
-        no press."""
+        """Space goes down now and up two steps later: the game sees it held, as a player holds
+        it."""
         if self.jump_down is None:
             self._key("space", True)
             self.jump_down = 0

@@ -409,8 +409,8 @@ def hold_on(shortest, longest):
 
 
 def act(action, hold):
-    """One action, each of its steps held until the game has drawn two frames since (a press
-    and release within one frame is no click), and for
+    """One action, each of its steps held until the game has drawn two frames since (the game
+    then sees the button held, as a player holds it), and for
     at least the given seconds: on a still page no new frame shows."""
     kind, _, value = action.partition(":")
     if kind == "click":
