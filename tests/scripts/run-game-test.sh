@@ -46,16 +46,32 @@ start_job() {
     job=$!
 }
 
-# Waits up to a minute for the game's main loop (the line before it in the log tells); false when
-# it did not come.
-wait_running() {
-    local game="$1"
+# Starts the job and waits up to a minute for the game's main loop (the line before it in the log
+# tells); false, with a failure, when it did not come.
+start_running() {
+    local game="$1" name="$2"
+    start_job "$game"
     for _ in $(seq 1 600); do
         grep -q "Logging level reduced" "$game/logfile.html" 2>/dev/null && return 0
-        kill -0 "$job" 2>/dev/null || return 1
+        kill -0 "$job" 2>/dev/null || break
         sleep 0.1
     done
+    fail "$name: the game did not start"
+    cat "$(dirname "$game")/output.txt" >&2
     return 1
+}
+
+# The job ended as on any quit of the game: exit 0, the shut-down in the log, nothing left.
+expect_orderly_end() {
+    local game="$1" name="$2"
+    wait_job
+    if [ "$status" != 0 ]; then
+        fail "$name: exit status $status, not 0"
+        cat "$(dirname "$game")/output.txt" >&2
+    fi
+    grep -q "Shut Down" "$game/logfile.html" || fail "$name: no \"Shut Down\" in the log"
+    expect_nothing_left "$(dirname "$game")" "$name"
+    job=""
 }
 
 # Waits up to a minute for the job to end and sets status to its exit status ("none": it did not;
@@ -128,21 +144,12 @@ done
 for signal in INT TERM HUP; do
     name="$signal while the game runs"
     game="$(make_game "$signal")"
-    start_job "$game"
-    if ! wait_running "$game"; then
-        fail "$name: the game did not start"
-        cat "$(dirname "$game")/output.txt" >&2
-        continue
-    fi
+    start_running "$game" "$name" || continue
     expect_notice "$game" "$name"
 
     kill -s "$signal" -- "-$job"
-    wait_job
-    [ "$status" = 0 ] || fail "$name: exit status $status, not 0"
-    grep -q "Shut Down" "$game/logfile.html" || fail "$name: no \"Shut Down\" in the log"
+    expect_orderly_end "$game" "$name"
     [ -s "$game/config.ini" ] || fail "$name: \"config.ini\" was not saved"
-    expect_nothing_left "$(dirname "$game")" "$name"
-    job=""
 done
 
 # A second Ctrl+C or TERM soon after the first comes during the shut-down: it changes nothing,
@@ -151,24 +158,12 @@ for pair in "INT 0" "TERM 0.025" "INT 0.05" "TERM 0.075" "INT 0.1"; do
     read -r signal spacing <<<"$pair"
     name="two ${signal}s ${spacing} s apart"
     game="$(make_game "twice-$signal-$spacing")"
-    start_job "$game"
-    if ! wait_running "$game"; then
-        fail "$name: the game did not start"
-        cat "$(dirname "$game")/output.txt" >&2
-        continue
-    fi
+    start_running "$game" "$name" || continue
     kill -s "$signal" -- "-$job"
     sleep "$spacing"
     kill -s "$signal" -- "-$job" 2>/dev/null || true
-    wait_job
-    if [ "$status" != 0 ]; then
-        fail "$name: exit status $status, not 0"
-        cat "$(dirname "$game")/output.txt" >&2
-    fi
-    grep -q "Shut Down" "$game/logfile.html" || fail "$name: no \"Shut Down\" in the log"
+    expect_orderly_end "$game" "$name"
     grep -qF "[System]" "$game/config.ini" 2>/dev/null || fail "$name: \"config.ini\" was not saved"
-    expect_nothing_left "$(dirname "$game")" "$name"
-    job=""
 done
 
 # A fatal error on the virtual server (here: a sound output that does not exist) shows its
