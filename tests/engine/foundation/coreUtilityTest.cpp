@@ -521,32 +521,30 @@ TEST(coreUtilityDeathTest, QuitSignalsAreTakenAsAQuit)
 // were caught before or not, and a quit asked for before the error is not waited for either.
 TEST(coreUtilityDeathTest, QuitSignalsEndAFatalErrorWithItsExitCode)
 {
+    enum sStep
+    {
+        CATCH,
+        END,
+        RAISE
+    };
+    const std::vector<std::vector<sStep>> orders = {{CATCH, END, RAISE}, {END, RAISE}, {CATCH, RAISE, END}};
     for (const int signal : {SIGHUP, SIGINT, SIGTERM})
     {
-        SCOPED_TRACE(signal);
-        EXPECT_EXIT(
-            {
-                coreUtility::CatchQuitSignals();
-                coreUtility::EndOnQuitSignals();
-                raise(signal);
-                std::_Exit(0);
-            },
-            testing::ExitedWithCode(255), "");
-        EXPECT_EXIT(
-            {
-                coreUtility::EndOnQuitSignals();
-                raise(signal);
-                std::_Exit(0);
-            },
-            testing::ExitedWithCode(255), "");
-        EXPECT_EXIT(
-            {
-                coreUtility::CatchQuitSignals();
-                raise(signal);
-                coreUtility::EndOnQuitSignals();
-                std::_Exit(0);
-            },
-            testing::ExitedWithCode(255), "");
+        for (const std::vector<sStep>& order : orders)
+        {
+            SCOPED_TRACE(testing::Message() << signal << " " << order.size() << " steps, signal at " << (std::find(order.begin(), order.end(), RAISE) - order.begin()));
+            EXPECT_EXIT(
+                {
+                    for (const sStep step : order)
+                    {
+                        if (step == CATCH) coreUtility::CatchQuitSignals();
+                        if (step == END) coreUtility::EndOnQuitSignals();
+                        if (step == RAISE) raise(signal);
+                    }
+                    std::_Exit(0);
+                },
+                testing::ExitedWithCode(255), "");
+        }
     }
 }
 
