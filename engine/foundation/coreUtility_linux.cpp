@@ -46,10 +46,13 @@ std::atomic<bool> s_endOnQuit(false);
 bool s_quitSignalsCaught = false;
 pid_t s_fatalProcess = 0;
 
+// The signal is stored before the fatal error's mark is read, as EndOnQuitSignals stores the
+// mark before it reads the signal: whichever of the two comes second sees the other, so a signal
+// that comes while another thread starts a fatal error still ends the process.
 void OnQuitSignal(int)
 {
-    if (s_endOnQuit.load()) _exit(255);
     s_quitSignal.store(true);
+    if (s_endOnQuit.load()) _exit(255);
 }
 
 // Catches every quit signal that is not ignored (nohup, a job started without job control):

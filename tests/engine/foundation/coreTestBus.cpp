@@ -162,6 +162,9 @@ void cTestBus::Serve(int client)
     }
     if (m_behaviour == cTestBusBehaviour::AnswersAuth)
     {
+        // Whatever the client says next (its next step of the authentication, or the first
+        // message) waits for good.
+        if (input.size() > at || readMore()) m_stalls.fetch_add(1);
         while (readMore())
         {
         }
@@ -190,9 +193,13 @@ void cTestBus::Serve(int client)
         if (!call) continue;
 
         // The first call is the registration (Hello).
-        if (++calls > 1 && m_behaviour == cTestBusBehaviour::AnswersHello) continue;
+        m_calls.fetch_add(1);
+        if (++calls > 1 && m_behaviour == cTestBusBehaviour::AnswersHello)
+        {
+            m_stalls.fetch_add(1);
+            continue;
+        }
         const std::vector<char> reply = MethodReturn(++serial, callSerial);
         if (!answer(reply.data(), reply.size())) return;
-        m_answeredCalls.fetch_add(1);
     }
 }

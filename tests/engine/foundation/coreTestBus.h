@@ -31,9 +31,13 @@ public:
     cTestBus& operator=(const cTestBus&) = delete;
 
     int GetPort() const { return m_port; }
-    // Connections the bus took and read from, and the method calls it answered on them.
+    // Connections the bus took and read from, the method calls it got on them, and the times a
+    // client spoke to it where it says nothing more (past the authentication, or a call after the
+    // registration), so that the client waits. Each is counted before the bus answers, so it is
+    // known once the client is done.
     int GetConnections() const { return m_connections.load(); }
-    int GetAnsweredCalls() const { return m_answeredCalls.load(); }
+    int GetCalls() const { return m_calls.load(); }
+    int GetStalls() const { return m_stalls.load(); }
 
 private:
     void Serve(int client);
@@ -44,6 +48,7 @@ private:
     std::chrono::milliseconds m_delay;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_connections{0};
-    std::atomic<int> m_answeredCalls{0};
+    std::atomic<int> m_calls{0};
+    std::atomic<int> m_stalls{0};
     std::thread m_server;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/foundation/CoreSystem.h"
@@ -548,6 +550,74 @@ TEST(coreUtilityDeathTest, QuitSignalsEndAFatalErrorWithItsExitCode)
     }
 }
 
+#if defined(__x86_64__)
+namespace
+{
+// The step of the quit signal's handler at which the fatal error starts, and the steps taken.
+std::atomic<int> s_fatalAtStep(0);
+std::atomic<int> s_steps(0);
+
+// The processor's single-step trap: it comes after every instruction while the trap flag is set.
+void OnStep(int)
+{
+    if (s_steps.fetch_add(1) + 1 == s_fatalAtStep.load()) coreUtility::EndOnQuitSignals();
+}
+
+// Runs the handler one instruction at a time. The stack pointer first moves past the red zone,
+// which the flags' push would otherwise overwrite.
+void RunStepByStep(void (*handler)(int), int signal)
+{
+    asm volatile("sub $128, %%rsp\n\tpushfq\n\torq $0x100, (%%rsp)\n\tpopfq\n\tadd $128, %%rsp" ::: "memory", "cc");
+    handler(signal);
+    asm volatile("sub $128, %%rsp\n\tpushfq\n\tandq $~0x100, (%%rsp)\n\tpopfq\n\tadd $128, %%rsp" ::: "memory", "cc");
+}
+}
+#endif
+
+// The quit signals' handler may run on any thread while another one starts a fatal error: a
+// signal at any moment of that start must end the process, never be left as a quit request that
+// nobody reads behind the message box. The start is made between each two instructions of the
+// handler in turn, in a process of its own each time.
+TEST(coreUtility, AQuitSignalDuringAFatalErrorsStartIsNeverLost)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the handler is stepped through with the x86-64 trap flag";
+#else
+    constexpr int ENDED = 255;
+    constexpr int KEPT_RUNNING = 0;
+    constexpr int HANDLER_DONE_FIRST = 3;
+    int step = 1;
+    for (;; ++step)
+    {
+        SCOPED_TRACE(step);
+        ASSERT_LT(step, 100000) << "the handler never ended";
+        const pid_t process = fork();
+        ASSERT_GE(process, 0);
+        if (process == 0)
+        {
+            coreUtility::CatchQuitSignals();
+            (void)coreUtility::TakeQuitSignal();
+            struct sigaction caught = {};
+            sigaction(SIGTERM, nullptr, &caught);
+            struct sigaction trap = {};
+            trap.sa_handler = OnStep;
+            sigemptyset(&trap.sa_mask);
+            sigaction(SIGTRAP, &trap, nullptr);
+            s_fatalAtStep.store(step);
+            RunStepByStep(caught.sa_handler, SIGTERM);
+            _exit(s_steps.load() < step ? HANDLER_DONE_FIRST : KEPT_RUNNING);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(process, &status, 0), process);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        if (WEXITSTATUS(status) == HANDLER_DONE_FIRST) break;
+        EXPECT_EQ(WEXITSTATUS(status), ENDED) << (WEXITSTATUS(status) == KEPT_RUNNING ? "the signal was left as a quit request behind the fatal error" : "");
+    }
+    // More than a store, a load and a return: the handler was really stepped through.
+    EXPECT_GT(step, 4) << "the trap flag took no step";
+#endif
+}
+
 // The message box runs in a child process of the display library's own that the process waits
 // for: when a signal ends the process, that child goes with it instead of holding the display.
 TEST(coreUtility, AFatalErrorsChildEndsWithTheProcess)
@@ -559,17 +629,27 @@ TEST(coreUtility, AFatalErrorsChildEndsWithTheProcess)
     if (process == 0)
     {
         coreUtility::EndOnQuitSignals();
+        int ready[2] = {-1, -1};
+        if (pipe(ready) != 0) _exit(1);
         const pid_t box = fork();
         if (box == 0)
         {
             // The box: it never ends on its own, and holds nothing of the test's but its end of
-            // the pipe, which closes when it ends.
+            // the pipe, which closes when it ends. It says it runs only after the handlers of
+            // the fork have run in it, while the process is still there.
+            close(ready[0]);
             signal(SIGTERM, SIG_IGN);
             const int nothing = open("/dev/null", O_RDWR);
             dup2(nothing, 1);
             dup2(nothing, 2);
+            (void)!write(ready[1], "r", 1u);
+            close(ready[1]);
             for (;;) pause();
         }
+        close(ready[1]);
+        char running = 0;
+        // A box that ended at once (it found the process gone) never says it runs.
+        if (read(ready[0], &running, 1u) != 1) _exit(2);
         (void)!write(ends[1], &box, sizeof(box));
         close(ends[1]);
         kill(getpid(), SIGTERM);
@@ -622,6 +702,15 @@ private:
 };
 }
 
+namespace
+{
+// What a row whose bus stalls must wait for: the check leaves the bus after its limit, whatever
+// the limit. A bus that is kept ends the check as soon as its probe is done, so those rows get a
+// limit that no machine, however busy, comes near.
+constexpr unsigned STALLING_BUS_LIMIT_MS = 200u;
+constexpr unsigned KEPT_BUS_LIMIT_MS = 60000u;
+}
+
 // A session bus that does not go through the whole handshake would hold SDL's start for good
 // (its D-Bus library waits without end at every step): the process leaves it (its address is
 // made one that fails at once) after the wait. The check goes by the same address rules as the
@@ -648,7 +737,8 @@ TEST(coreUtility, SessionBusThatStallsIsLeftAndOthersAreKept)
         std::string address; // "-" for none
         std::string runtime; // the runtime folder, empty for none
         bool left;
-        std::string tried; // the address the libraries go by
+        std::string tried;                  // the address the libraries go by
+        const cTestBus* stalling = nullptr; // a bus the check must have reached its stall with
     };
     const std::vector<sCase> cases = {
         {"unix:path=" + (folder / "silent-bus"), "", true, ""},
@@ -656,8 +746,8 @@ TEST(coreUtility, SessionBusThatStallsIsLeftAndOthersAreKept)
         {"unix:path=" + (folder / "silent%2dbus") + ",guid=" + cTestBus::GUID, "", true, ""},
         {"unix:abstract=" + abstractName.substr(1u), "", true, ""},
         {tcp, "", true, ""},
-        {"unix:path=" + (folder / "auth-bus"), "", true, ""},
-        {"unix:path=" + (folder / "hello-bus"), "", true, ""},
+        {"unix:path=" + (folder / "auth-bus"), "", true, "", &authThenNothing},
+        {"unix:path=" + (folder / "hello-bus"), "", true, "", &helloThenNothing},
         {"unix:path=" + (folder / "answering-bus") + ",guid=" + cTestBus::GUID, "", false, ""},
         {"unix:path=" + (folder / "closing-bus"), "", false, ""},
         {"unix:path=" + (folder / "no-bus"), "", false, ""},
@@ -666,29 +756,43 @@ TEST(coreUtility, SessionBusThatStallsIsLeftAndOthersAreKept)
         {"tcp:host=127.0.0.1,port=1", "", false, ""},
         // Without the variable: the user's bus in the runtime folder.
         {"-", runtime, true, "unix:path=" + runtime + "/bus"},
+        // Nor that: the libraries would launch a bus for the display (where dbus-launch is
+        // installed), which would outlive the test. Without a display they fail at once.
         {"-", "", false, "autolaunch:"},
     };
     for (const sCase& test : cases)
     {
         SCOPED_TRACE(test.address + " " + test.runtime);
-        const cEnvironmentValue address("DBUS_SESSION_BUS_ADDRESS", test.address == "-" ? nullptr : test.address.c_str());
         const cEnvironmentValue folderValue("XDG_RUNTIME_DIR", test.runtime.empty() ? nullptr : test.runtime.c_str());
-        std::string tried;
-        EXPECT_EQ(coreUtility::LeaveSilentSessionBus(200u, &tried), test.left);
-        EXPECT_EQ(tried, test.tried.empty() ? test.address : test.tried);
-        const char* after = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        if (test.left)
-            EXPECT_STREQ(after, "disabled:");
-        else if (test.address == "-")
-            EXPECT_EQ(after, nullptr);
-        else
-            EXPECT_STREQ(after, test.address.c_str());
+        const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        const bool launches = test.address == "-" && test.runtime.empty();
+        const cEnvironmentValue displayValue("DISPLAY", launches || display.empty() ? nullptr : display.c_str());
+
+        // A row of a bus that stalls part-way shows that stall only when the probe got there
+        // before the limit, which a busy machine does not promise: it is checked again with twice
+        // the limit until it did.
+        unsigned limit = test.left ? STALLING_BUS_LIMIT_MS : KEPT_BUS_LIMIT_MS;
+        for (bool stalled = false; !stalled; limit *= 2u)
+        {
+            ASSERT_LE(limit, KEPT_BUS_LIMIT_MS) << "the probe never reached the bus's stall";
+            const cEnvironmentValue address("DBUS_SESSION_BUS_ADDRESS", test.address == "-" ? nullptr : test.address.c_str());
+            const int stallsBefore = test.stalling ? test.stalling->GetStalls() : 0;
+            std::string tried;
+            const bool left = coreUtility::LeaveSilentSessionBus(limit, &tried);
+            EXPECT_EQ(left, test.left);
+            EXPECT_EQ(tried, test.tried.empty() ? test.address : test.tried);
+            const char* after = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+            if (test.left)
+                EXPECT_STREQ(after, "disabled:");
+            else if (test.address == "-")
+                EXPECT_EQ(after, nullptr);
+            else
+                EXPECT_STREQ(after, test.address.c_str());
+            stalled = !test.stalling || left != test.left || test.stalling->GetStalls() > stallsBefore;
+        }
     }
-    // The answering bus was asked the registration and one call, and the stalling ones got as
-    // far as they let the check go.
-    EXPECT_EQ(answering.GetAnsweredCalls(), 2);
-    EXPECT_EQ(helloThenNothing.GetAnsweredCalls(), 1);
-    EXPECT_EQ(authThenNothing.GetConnections(), 1);
+    // The answering bus was asked the registration and one call.
+    EXPECT_EQ(answering.GetCalls(), 2);
     EXPECT_EQ(closing.GetConnections(), 1);
 }
 
@@ -717,7 +821,7 @@ TEST(coreUtility, SignalsDuringTheBusCheckAreNoAnswer)
     setitimer(ITIMER_REAL, &every20Ms, nullptr);
 
     std::string tried;
-    const bool left = coreUtility::LeaveSilentSessionBus(200u, &tried);
+    const bool left = coreUtility::LeaveSilentSessionBus(STALLING_BUS_LIMIT_MS, &tried);
 
     const itimerval off = {};
     setitimer(ITIMER_REAL, &off, nullptr);
@@ -738,5 +842,5 @@ TEST(coreUtility, SessionBusThatAnswersIn200MsIsKept)
     std::string tried;
     EXPECT_FALSE(coreUtility::LeaveSilentSessionBus(CORE_SYSTEM_BUS_TIMEOUT_MS, &tried));
     EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), value.c_str());
-    EXPECT_EQ(slow.GetAnsweredCalls(), 2);
+    EXPECT_EQ(slow.GetCalls(), 2);
 }
