@@ -550,7 +550,15 @@ TEST(coreUtilityDeathTest, QuitSignalsEndAFatalErrorWithItsExitCode)
     }
 }
 
-#if defined(__x86_64__)
+#if defined(__SANITIZE_THREAD__)
+#define CORE_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORE_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(__x86_64__) && !defined(CORE_TEST_THREAD_SANITIZER)
 namespace
 {
 // The step of the quit signal's handler at which the fatal error starts, and the steps taken.
@@ -582,6 +590,8 @@ TEST(coreUtility, AQuitSignalDuringAFatalErrorsStartIsNeverLost)
 {
 #if !defined(__x86_64__)
     GTEST_SKIP() << "the handler is stepped through with the x86-64 trap flag";
+#elif defined(CORE_TEST_THREAD_SANITIZER)
+    GTEST_SKIP() << "ThreadSanitizer's atomics take locks of its own, which a fatal error's start between two of their steps would wait for";
 #else
     constexpr int ENDED = 255;
     constexpr int KEPT_RUNNING = 0;
