@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -909,8 +910,8 @@ TEST_F(cMenuOnlineTest, TrophyTextFollowsTheMaskOfTheLoginAndTheLogout)
     }
 }
 
-// The login's trophies answer that arrives after the logout knows no user (the client reads
-// no achievement without one): the trophies won here stay marked, and the first one's text shows.
+// The login's trophies answer that arrives after the logout belongs to no one logged in: it
+// changes nothing. The trophies won here stay marked, and the wall shows the first one's text.
 TEST_F(cMenuOnlineTest, TrophiesAnswerAfterTheLogoutKeepsTheTrophiesWonHere)
 {
     Core::Config->SetInt("Game", "Trophy", (1 << 0) | (1 << 2));
@@ -923,15 +924,91 @@ TEST_F(cMenuOnlineTest, TrophiesAnswerAfterTheLogoutKeepsTheTrophiesWonHere)
                           { return Api()->IsConnected(); }));
     // The login's trophies fetch is on its way; its answer is read in a later frame.
     ASSERT_GT(Api()->Network()->PendingCount(), 0);
+    ASSERT_NE(Api()->Trophies()->ReadCache(0, nullptr), GJ_OK);
     Menu().Logout();
     ASSERT_TRUE(Drain());
     Frames(2);
 
-    // The answer came (it selects the first trophy) and left the mask alone.
-    EXPECT_EQ(Menu().GetSelectedTrophy(), 0);
+    // The answer came (the client holds its trophies now) and left the mask alone.
+    ASSERT_EQ(Api()->Trophies()->ReadCache(0, nullptr), GJ_OK);
     EXPECT_EQ(Menu().GetAchievedMask(), (1u << 0) | (1u << 2));
+    Click(Menu().m_sideTrophy);
+    Frames(20);
+    ASSERT_EQ(Menu().GetSideMenu().GetCurSurface(), SIDE_TROPHIES);
+    for (int k = 0; k < MENU_TROPHIES; ++k) EXPECT_EQ(Menu().m_achievedMarks[k].GetAlpha() > 0.0f, k == 0 || k == 2) << k;
+    EXPECT_EQ(Menu().GetSelectedTrophy(), 0);
     EXPECT_EQ(Menu().m_trophyTitle.GetText(), "Trophy 4666");
     EXPECT_EQ(Menu().m_trophyDescription[0].GetText() + Menu().m_trophyDescription[1].GetText(), "Do thing 4666");
+}
+
+// A trophies answer counts only for the login that asked for it. User A's answer, held back
+// until A logged out, user B logged in and B's own answer came, changes neither B's mask (B won
+// trophy 5, id 4665; A trophy 3, id 8327) nor the trophy the wall shows.
+TEST_F(cMenuOnlineTest, LateTrophiesAnswerOfTheLastUserLeavesTheNextUsersAlone)
+{
+    const auto held = std::make_shared<std::atomic<bool>>(false);
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    // However the case ends, A's answer is let go, so the service's thread never waits for it.
+    struct sRelease
+    {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~sRelease() { flag->store(true); }
+    } const releaseAtTheEnd{release};
+    m_service.SetResponder([held, release](const gjStandInService::Request& request, gjStandInService::Script* script)
+                           {
+        if (request.m_path != "/trophies/") return false;
+        const std::vector<int> ids(std::begin(SERVICE_TROPHY_IDS), std::end(SERVICE_TROPHY_IDS));
+        if (Param(request.m_query, "username") == "Second%20Player")
+        {
+            script->m_body = gjTrophiesBody(ids, "4665");
+            return true;
+        }
+        held->store(true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(GJ_TEST_WAIT_LIMIT_MS);
+        while (!release->load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        script->m_body = gjTrophiesBody(ids, "8327");
+        return true; });
+    Core::Config->SetInt("Game", "Trophy", 0);
+    // A's answer is held longer than the usual transfer limit may last on a busy machine.
+    MakeOnline(GJ_TEST_WAIT_LIMIT_MS);
+    ToTitle();
+    Menu().LoadRecords();
+    ASSERT_TRUE(Drain());
+
+    ASSERT_EQ(Menu().Login("Rock Star", "token-1"), GJ_OK);
+    ASSERT_TRUE(PumpUntil([held]
+                          { return held->load(); }));
+    ASSERT_TRUE(Api()->IsConnected());
+    Menu().Logout();
+    m_service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "8"}, {"type", "User"}, {"username", "Second Player"}}));
+    ASSERT_EQ(Menu().Login("Second Player", "token-2"), GJ_OK);
+    ASSERT_TRUE(PumpUntil([this]
+                          { return Api()->IsConnected() && Menu().GetAchievedMask() == (1u << 5); }));
+
+    // B looks at trophy 5 on the wall, then moves off the icons: it stays selected.
+    Click(Menu().m_sideTrophy);
+    Frames(20);
+    MenuFrame({MouseAt(Menu().m_trophyIcons[5])});
+    MenuFrame({MouseAt(Menu().m_sideTrophy)});
+    Frames(2);
+    ASSERT_EQ(Menu().GetSelectedTrophy(), 5);
+    ASSERT_EQ(Menu().m_trophyTitle.GetText(), "Trophy 4665");
+
+    // A's answer comes now, whole: its transfer ends without a failure.
+    release->store(true);
+    ASSERT_TRUE(Drain());
+    Frames(2);
+    std::vector<std::string> users;
+    for (const auto& request : Requests("/trophies/")) users.push_back(Param(request.m_query, "username"));
+    std::sort(users.begin(), users.end());
+    ASSERT_EQ(users, (std::vector<std::string>{"Rock%20Star", "Second%20Player"}));
+    EXPECT_TRUE(ClientErrorList().empty()) << ::testing::PrintToString(ClientErrorList());
+
+    EXPECT_EQ(Api()->UserName(), "Second Player");
+    EXPECT_EQ(Menu().GetAchievedMask(), 1u << 5) << "user B's mask";
+    EXPECT_EQ(Menu().GetSelectedTrophy(), 5);
+    EXPECT_EQ(Menu().m_trophyTitle.GetText(), "Trophy 4665");
+    EXPECT_EQ(Menu().m_trophyDescription[0].GetText() + Menu().m_trophyDescription[1].GetText(), "Do thing 4665");
 }
 
 TEST_F(cMenuOnlineTest, EndGameFetchesTablesAfterAnAbortedGameOfTenSeconds)
