@@ -790,13 +790,17 @@ TEST_F(cMenuOnlineTest, HoveredTrophyFetchesTheTrophiesAFailedFetchLeftOut)
         Frames(20);
         ASSERT_EQ(Menu().GetSideMenu().GetCurSurface(), SIDE_TROPHIES);
         ASSERT_TRUE(Drain());
+        // Frames in which nothing may ask again; what they sent is counted once it has arrived,
+        // since a request still on its way is not the service's yet.
         Frames(60);
+        ASSERT_TRUE(Drain());
         EXPECT_EQ(Requests("/trophies/").size(), 2u);
 
         // A hover asks once; its failure is not asked again while the trophy stays hovered.
         MenuFrame({MouseAt(Menu().m_trophyIcons[9])});
         ASSERT_TRUE(Drain());
         Frames(60);
+        ASSERT_TRUE(Drain());
         EXPECT_EQ(Requests("/trophies/").size(), 3u);
         EXPECT_EQ(Menu().GetSelectedTrophy(), 9);
         EXPECT_EQ(Menu().m_trophyTitle.GetText(), "-");
@@ -806,6 +810,7 @@ TEST_F(cMenuOnlineTest, HoveredTrophyFetchesTheTrophiesAFailedFetchLeftOut)
         MenuFrame({MouseAt(Menu().m_trophyIcons[7])});
         ASSERT_TRUE(Drain());
         Frames(60);
+        ASSERT_TRUE(Drain());
         EXPECT_EQ(Requests("/trophies/").size(), 4u);
         EXPECT_EQ(Menu().GetSelectedTrophy(), 7);
         // Trophy 7 (id 8328) is not secret.
