@@ -730,6 +730,8 @@ TEST_F(cMenuOnlineTest, TrophyWonWithoutAUserIsKept)
         EXPECT_EQ(g_pPopupText->GetTrophyTitle().GetText(), entry.banner);
         EXPECT_EQ(g_pPopupText->GetBannerTimer().IsRunning(), entry.banner[0] != '\0');
         EXPECT_EQ(Menu().GetSelectedTrophy(), -1);
+        // An award sent all the same would still be on its way.
+        ASSERT_TRUE(!g_pOnline || Drain());
         EXPECT_TRUE(Requests("/trophies/add-achieved/").empty());
 
         // Won again in the next game: no second sound, the bit stays.
