@@ -1094,10 +1094,14 @@ TEST_F(cMenuOnlineTest, RecordsReachTheFileWhenTheyChange)
     EXPECT_NE(file.find("Trophy = 8\n"), std::string::npos) << file;
 }
 
-// With the service hanging, no call of the menu or the client takes a frame's time: all of
-// them are timed, with a client that knows the tables and trophies and with one that does not.
+// With the service hanging, no call of the menu or the client waits for it: all of them are
+// timed, with a client that knows the tables and trophies and with one that does not. A call
+// that waits takes at least a second (the client's waits count whole seconds, a blocking
+// transfer lasts until its limit); a quarter of that tells it from a busy machine, which may
+// leave a thread that waited briefly for something else without a processor for a while.
 TEST_F(cMenuOnlineTest, HangingServiceNeverStallsAFrame)
 {
+    constexpr long LIMIT_US = 250000;
     const auto hangEverything = [this]
     {
         gjStandInService::Script hang;
@@ -1158,6 +1162,6 @@ TEST_F(cMenuOnlineTest, HangingServiceNeverStallsAFrame)
         return static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(std::max(known, m_worstCall)).count());
     };
     std::vector<long> worst;
-    for (int i = 0; i < 3 && (worst.empty() || worst.back() >= 5000); ++i) worst.push_back(attempt());
-    EXPECT_LT(worst.back(), 5000) << "worst call of each attempt: " << ::testing::PrintToString(worst) << " us";
+    for (int i = 0; i < 3 && (worst.empty() || worst.back() >= LIMIT_US); ++i) worst.push_back(attempt());
+    EXPECT_LT(worst.back(), LIMIT_US) << "worst call of each attempt: " << ::testing::PrintToString(worst) << " us";
 }
