@@ -129,6 +129,7 @@ public:
     void OnLogin(const int& result, void* data);
     // A submission the service stored; the data names the result it belongs to.
     void OnSubmit(gjScore* const& score, void* data);
+    // The data names the login the trophies were fetched for.
     void OnTrophies(const std::vector<gjTrophy*>& trophies, void* data);
 
     std::uint32_t GetAchievedMask() const { return m_achievedMask; }
@@ -306,6 +307,9 @@ private:
     std::array<std::vector<sTableEntry>, 2> m_scores;
     std::array<std::uint8_t, 2> m_submitState = {SUBMIT_OPEN, SUBMIT_OPEN};
     unsigned m_resultId = 0u;
+    // Names the current login: it changes with each login the service accepted and with each
+    // logout. The trophy fetches carry it.
+    unsigned m_loginId = 0u;
 
     // The saved values as last written or read.
     bool m_recordsKnown = false;

@@ -277,6 +277,7 @@ void cMenu::OnLogin(const int& result, void* data)
         m_dialogMessage.SetText("WRONG USER NAME OR TOKEN");
     gjAPI* api = Api();
     if (result != GJ_OK || !api) return;
+    ++m_loginId;
 
     const std::string& name = api->UserName();
     const std::string& token = api->UserToken();
@@ -309,6 +310,7 @@ void cMenu::OnLogin(const int& result, void* data)
 void cMenu::Logout()
 {
     if (Api()) Api()->Logout();
+    ++m_loginId;
 
     Core::Config->SetString("Game", "Name", "");
     GetTokenStore()->Clear();
@@ -490,21 +492,22 @@ void cMenu::EndGame()
 
 void cMenu::FetchTrophies()
 {
-    if (Api()) Api()->Trophies()->FetchTrophies(0, nullptr, this, &cMenu::OnTrophies, DataOf(0u));
+    if (Api()) Api()->Trophies()->FetchTrophies(0, nullptr, this, &cMenu::OnTrophies, DataOf(m_loginId));
 }
 
-void cMenu::OnTrophies(const std::vector<gjTrophy*>& trophies, void*)
+void cMenu::OnTrophies(const std::vector<gjTrophy*>& trophies, void* data)
 {
-    // An answer that arrives after a logout knows no user's trophies: the ones won here stay.
+    // An answer that arrives after its login ended (a logout, maybe another user's login since)
+    // belongs to no one logged in now: like late answers to an ended result's submissions it
+    // changes nothing, neither the mask (the next user's or the one won here) nor the wall.
     gjAPI* api = Api();
-    if (api && api->IsConnected())
+    if (ValueOf(data) != m_loginId || !api || !api->IsConnected()) return;
+
+    m_achievedMask = 0u;
+    const std::size_t count = std::min<std::size_t>(trophies.size(), MENU_TROPHIES);
+    for (std::size_t i = 0u; i < count; ++i)
     {
-        m_achievedMask = 0u;
-        const std::size_t count = std::min<std::size_t>(trophies.size(), MENU_TROPHIES);
-        for (std::size_t i = 0u; i < count; ++i)
-        {
-            if (trophies[i] && trophies[i]->IsAchieved()) m_achievedMask |= 1u << i;
-        }
+        if (trophies[i] && trophies[i]->IsAchieved()) m_achievedMask |= 1u << i;
     }
     ShowTrophy(trophies, 0);
     m_selectedTrophy = 0;

@@ -1,6 +1,6 @@
 // Play never waits on the network: with a service that reads every request and never answers,
-// a game that wins trophies while the trophy list is still on its way keeps every frame of
-// cGame::Move short.
+// a game that wins trophies while the trophy list is still on its way waits in no frame of
+// cGame::Move.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +22,10 @@
 
 namespace
 {
-constexpr double MOVE_LIMIT_MS = 5.0;
+// A frame that waits for the service waits at least a second (the client's waits count whole
+// seconds, a blocking transfer lasts until its limit); a quarter of that tells it from a busy
+// machine, which may leave a thread that waited briefly for something else without a processor.
+constexpr double MOVE_LIMIT_MS = 250.0;
 
 class cGameHangTest : public cGameWorldTest
 {

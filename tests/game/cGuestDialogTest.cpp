@@ -103,6 +103,8 @@ TEST_F(cGuestDialogTest, AGuestNameGoesOutWithTheResult)
     ExpectPages(MENU_LOGIN_RESULTS, LOGIN_GUEST);
     Click(Menu().m_dialogOk);
     ExpectPages(MENU_LOGIN_RESULTS, LOGIN_GUEST);
+    // A submission sent all the same would still be on its way.
+    ASSERT_TRUE(Drain());
     EXPECT_TRUE(Requests("/scores/add/").empty());
 
     // A name typed and OK: the result goes to both tables under it, and the dialog closes.
@@ -162,6 +164,7 @@ TEST_F(cGuestDialogTest, LettersTypedFasterThanTheFramesAllReachTheLoginBoxes)
     for (const char letter : typed) events.push_back(TextEvent(std::string(1u, letter)));
     BusyFrame(events);
     EXPECT_EQ(Menu().m_userNameBox.GetText(), typed.substr(0u, 31u));
+    ASSERT_TRUE(Drain());
     EXPECT_TRUE(Requests("/users/auth/").empty());
 }
 

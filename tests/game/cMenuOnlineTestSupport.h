@@ -141,12 +141,13 @@ protected:
 
     gjAPI* Api() { return g_pOnline->GetAPI(); }
 
-    void MakeOnline()
+    // A test that holds an answer back on purpose gives its transfers a longer limit.
+    void MakeOnline(long transferTimeoutMs = GJ_TEST_TRANSFER_MS)
     {
         gjConnection connection;
         connection.m_serviceRoot = m_service.Root();
         connection.m_connectTimeoutMs = GJ_TEST_CONNECT_MS;
-        connection.m_transferTimeoutMs = GJ_TEST_TRANSFER_MS;
+        connection.m_transferTimeoutMs = transferTimeoutMs;
         g_pOnline = std::make_unique<cOnline>(GJ_TEST_KEY, connection);
         g_pOnline->SetCredentialsPath(m_folder / "credentials.txt");
     }

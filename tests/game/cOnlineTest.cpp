@@ -77,6 +77,8 @@ TEST_F(cOnlineTest, ForcedLoginSendsWhatWasTypedEvenWhenEmpty)
     EXPECT_EQ(online->Login("Rock Star", "", &recorder, &gjRecorder<int>::Receive, nullptr, true), GJ_BAD_ARGUMENT);
     ASSERT_EQ(recorder.m_results.size(), 1u);
     EXPECT_EQ(recorder.m_results[0], GJ_BAD_ARGUMENT);
+    // A login sent all the same would still be on its way.
+    ASSERT_TRUE(Drain(online->GetAPI()));
     EXPECT_TRUE(m_service.Requests("/users/auth/").empty());
 }
 

@@ -66,6 +66,8 @@ TEST_F(gjDataStoreTest, TheUserStoreNeedsAUserAndServesItsItems)
     EXPECT_EQ(store->FetchKeys(&m_items, &gjItemsRecorder::Receive, nullptr), GJ_OK);
     ASSERT_EQ(m_items.m_results.size(), 1u);   // at once, from the items
     EXPECT_EQ(Keys(m_items.m_results[0]), std::vector<std::string>{"level"});
+    // The login's fetch only: one sent all the same would still be on its way.
+    ASSERT_TRUE(Drain(m_api.get()));
     EXPECT_EQ(m_service.Requests("/data-store/get-keys/").size(), 1u);
 
     // The global store always asks, without the user.

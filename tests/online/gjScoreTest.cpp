@@ -94,6 +94,8 @@ TEST_F(gjScoreTest, TablesComeFromThePrefetch)
     EXPECT_EQ(m_api->Scores()->FetchScoreTables(nullptr, &tables, &gjTableRecorder::Receive, nullptr), GJ_OK);
     ASSERT_EQ(tables.m_results.size(), 1u);   // served at once
     EXPECT_EQ(tables.m_results[0].size(), 2u);
+    // The prefetch only: a fetch sent all the same would still be on its way.
+    ASSERT_TRUE(Drain(m_api.get()));
     EXPECT_EQ(m_service.Requests("/scores/tables/").size(), 1u);
 
     // A later reply with other texts changes no cached table.
@@ -183,6 +185,7 @@ TEST_F(gjScoreTest, OwnScoresNeedAUserAKnownDirectionAndTheUserRecord)
     ASSERT_EQ(m_points->FetchScores(true, 2, nullptr, &output, &gjScoreListRecorder::Receive, nullptr), GJ_OK);
     ASSERT_EQ(output.m_results.size(), 1u);
     EXPECT_EQ(Sorts(output.m_results[0]), (std::vector<int>{400, 200}));
+    ASSERT_TRUE(Drain(m_api.get()));
     EXPECT_EQ(m_service.Requests().size(), 1u);
     EXPECT_EQ(m_points->FetchScores(false, 0, &own), GJ_BAD_ARGUMENT);
 }
@@ -292,6 +295,8 @@ TEST_F(gjScoreTest, AnEqualSubmissionOnItsWayIsDeclined)
     std::vector<int> stored = Sorts(m_submitted.m_results);
     std::sort(stored.begin(), stored.end());
     EXPECT_EQ(stored, (std::vector<int>{77, 78}));
+    // The declined one sent all the same would still be on its way.
+    ASSERT_TRUE(Drain(m_api.get()));
     EXPECT_EQ(m_service.Requests("/scores/add/").size(), 2u);
 }
 
@@ -322,6 +327,9 @@ TEST_F(gjScoreTest, SubmissionArgumentsAndUser)
     m_service.ClearRequests();
     EXPECT_EQ(Submit("10 Points", 10), GJ_OK);
     ASSERT_TRUE(Pump(m_api.get(), [&] { return m_submitted.m_results.size() == 1u; }));
+    // A user fetch of the submission's own would still be on its way: everything ends first,
+    // the login's hanging fetch at its transfer limit.
+    ASSERT_TRUE(Drain(m_api.get()));
     EXPECT_TRUE(m_service.Requests("/users/").empty());
     ASSERT_EQ(m_service.Requests("/scores/add/").size(), 1u);
     EXPECT_EQ(m_service.Requests("/scores/add/")[0].m_query, "game_id=18996&table_id=" + std::to_string(m_points->GetId()) + "&score=10%20Points&sort=10&extra_data=10%201.5%20-%203&username=Rock%20Star&user_token=t%2Bk");

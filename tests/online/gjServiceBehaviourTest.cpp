@@ -3,6 +3,7 @@
 // and the look-ups that never block a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -183,6 +184,8 @@ TEST_F(gjServiceBehaviourTest, AwardsByIdWaitForTheTrophyList)
     m_service.ClearRequests();
     EXPECT_EQ(unknown->Achieve(false), GJ_NO_DATA);
     EXPECT_FALSE(unknown->IsAchieved());
+    // An award sent all the same would still be on its way.
+    ASSERT_TRUE(Drain(api.get()));
     EXPECT_TRUE(m_service.Requests().empty());
 
     m_service.QueueReply("/trophies/", {gjTrophiesBody({1, 2, 3})});
@@ -268,6 +271,7 @@ TEST_F(gjServiceBehaviourTest, ALostSessionIsOpenedAgainAndAFailedOpenIsRetried)
     m_service.ClearRequests();
     m_now += GJ_PING_INTERVAL;
     ASSERT_TRUE(PumpUntilRequests(api.get(), 1u));
+    ASSERT_TRUE(Drain(api.get()));
     EXPECT_EQ(m_service.Requests("/sessions/ping/").size(), 1u);
 }
 
@@ -382,6 +386,8 @@ TEST_F(gjServiceBehaviourTest, ACacheFileWithoutTrophiesCachesNothing)
         m_service.ClearRequests();
         EXPECT_EQ(api->Trophies()->GetTrophy(3)->GetId(), 0);
         EXPECT_EQ(api->Trophies()->FetchTrophies(0, nullptr, &m_lists, &gjRecorder<gjTrophyList>::Receive, nullptr), GJ_NO_USER);
+        // A fetch sent all the same would still be on its way.
+        ASSERT_TRUE(Drain(api.get()));
         EXPECT_TRUE(m_service.Requests().empty());
     }
 }
@@ -417,7 +423,10 @@ TEST_F(gjServiceBehaviourTest, FrameLookUpsReturnAtOnceWhileTheServiceHangs)
     EXPECT_EQ(api->Scores()->SubmitScore(19508, "5 Points", 5, "", "", &m_submitted, &gjSubmitRecorder::Receive, nullptr), GJ_OK);
     for (int frame = 0; frame < 20; ++frame) api->Update();
 
-    ASSERT_TRUE(PumpUntilRequests(api.get(), 2u));
+    // Every request on its way has reached the service, which keeps them all hanging: as many
+    // have arrived as are pending (two, when the look-ups share their fetches).
+    ASSERT_TRUE(Pump(api.get(), [&]
+                     { return m_service.Requests().size() >= std::max<std::size_t>(2u, static_cast<std::size_t>(api->Network()->PendingCount())); }));
     EXPECT_EQ(m_service.Requests("/trophies/").size(), 1u);   // the look-ups share one fetch
     EXPECT_EQ(m_service.Requests("/scores/tables/").size(), 1u);
     EXPECT_GE(api->Network()->PendingCount(), 2);

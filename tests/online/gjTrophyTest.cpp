@@ -62,6 +62,8 @@ TEST_F(gjTrophyTest, CacheFileGivesTheTrophiesBeforeAnyLogin)
     EXPECT_EQ(trophies->FetchTrophies(0, nullptr, &m_lists, &gjTrophyListRecorder::Receive, nullptr), GJ_OK);
     ASSERT_EQ(m_lists.m_results.size(), 1u);
     EXPECT_EQ(Ids(m_lists.m_results[0]), ORDER);
+    // A fetch sent all the same would still be on its way.
+    ASSERT_TRUE(Drain(api.get()));
     EXPECT_TRUE(m_service.Requests().empty());
 }
 
@@ -254,6 +256,7 @@ TEST_F(gjTrophyTest, GetTrophyWithoutUserOrCacheDoesNotWait)
 {
     auto api = MakeApi();
     EXPECT_EQ(api->Trophies()->GetTrophy(1)->GetTitle(), "NOT FOUND");
+    ASSERT_TRUE(Drain(api.get()));
     EXPECT_TRUE(m_service.Requests().empty());
 }
 
@@ -322,6 +325,7 @@ TEST_F(gjTrophyTest, AwardsWhileLoggedOutStayLocal)
     EXPECT_EQ(trophy->GetAchieved(), "now");
     EXPECT_EQ(trophy->Achieve(false, &m_awards, &gjTrophyRecorder::Receive, nullptr), GJ_DECLINED);
     EXPECT_TRUE(m_awards.m_results.empty());
+    ASSERT_TRUE(Drain(api.get()));
     EXPECT_TRUE(m_service.Requests().empty());
 }
 

@@ -40,6 +40,8 @@ TEST_F(gjUserTest, TheFixedUsersAreServedWithoutARequest)
     EXPECT_EQ(user->GetName(), "NOT FOUND");
     EXPECT_EQ(user->GetType(), "Guest");
     EXPECT_EQ(user->GetAvatarUrl(), m_service.Root() + "/img/no-avatar-1.png");
+    // A fetch sent all the same would still be on its way.
+    ASSERT_TRUE(Drain(m_api.get()));
     EXPECT_TRUE(m_service.Requests().empty());
 }
 
@@ -85,6 +87,7 @@ TEST_F(gjUserTest, UnknownUsersFallBackToTheNotFoundUser)
     EXPECT_EQ(m_users->GetUser(99)->GetName(), "NOT FOUND");
     EXPECT_EQ(m_users->GetLoggedInUser()->GetName(), "NOT FOUND");
     EXPECT_TRUE(HasLogged("API Error: could not parse user"));
+    ASSERT_TRUE(Drain(m_api.get()));
     EXPECT_EQ(m_service.Requests().size(), 2u);
 }
 
