@@ -24,6 +24,7 @@ gjAPI::gjAPI(int gameId, const std::string& privateKey, gjConnection connection)
 , m_sessionActive(false)
 , m_sessionOpen(false)
 , m_connected(false)
+, m_loginSerial(0u)
 , m_gameIdText(IntToText(gameId))
 {
     ResetErrorLog();
@@ -130,6 +131,7 @@ int gjAPI::Logout()
     ForgetUser();
     m_connected = false;
     m_sessionOpen = false;
+    ++m_loginSerial;
     return GJ_OK;
 }
 
@@ -168,6 +170,7 @@ int gjAPI::ProcessLogin(const std::string& reply, void* processorData, int* out)
     if (ParseKeyValueLines(reply, &items) == GJ_OK)
     {
         m_connected = true;
+        ++m_loginSerial;
         if (processorData) OpenSession();
         m_users->FetchUser(0, nullptr, this, &gjAPI::IgnoreOutput, nullptr);
         m_trophies->FetchTrophies(0, nullptr, this, &gjAPI::IgnoreOutput, nullptr);

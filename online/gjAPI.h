@@ -111,6 +111,9 @@ public:
     void IgnoreOutput(const gjDataItemMap&, void*) {}
 
     bool IsConnected() const { return m_connected; }
+    // Changes with each login the service accepted and with each logout. The user's requests
+    // carry it, so that a reply of a login that has ended since is told apart.
+    unsigned LoginSerial() const { return m_loginSerial; }
     const std::string& UserName() const { return m_userName; }
     const std::string& UserToken() const { return m_userToken; }
     gjInterUser* Users() const { return m_users.get(); }
@@ -147,6 +150,7 @@ private:
     bool m_sessionActive;
     bool m_sessionOpen;   // the service confirmed the open
     bool m_connected;
+    unsigned m_loginSerial;
 
     std::unique_ptr<gjInterUser> m_users;
     std::unique_ptr<gjInterTrophy> m_trophies;
@@ -258,8 +262,11 @@ public:
     int ReadCache(int achieved, gjTrophyList* out);
     // Appends the cached trophies in display order: the listed ones first, then by id.
     int CopyFromCache(int achieved, gjTrophyList* out);
-    // The processor data is the achieved filter, as an integer in the pointer.
+    // The processor data is the achieved filter and the login serial of the fetch, as made by
+    // MakeFetchData. A reply of a login that has ended since gives no achieved text and takes
+    // none: each trophy keeps the one it has, and the cache's state and file stay as they are.
     int ProcessTrophies(const std::string& reply, void* processorData, gjTrophyList* out);
+    static void* MakeFetchData(int achieved, unsigned loginSerial);
 
     // Store the list (a count of 0 keeps the stored one) and apply it to the cache at once.
     void SetSortOrder(const int* ids, int count);

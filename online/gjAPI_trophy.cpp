@@ -25,6 +25,25 @@ void StoreList(std::vector<int>* list, const int* ids, int count)
     if (count <= 0 || !ids) return;
     list->assign(ids, ids + count);
 }
+
+// The parts of a fetch's processor data, as MakeFetchData puts them.
+int FilterOf(void* data)
+{
+    const std::uintptr_t bits = reinterpret_cast<std::uintptr_t>(data) & 3u;
+    return (bits == 1u) ? 1 : ((bits == 2u) ? -1 : 0);
+}
+unsigned LoginOf(void* data)
+{
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(data) >> 2);
+}
+}
+
+void* gjAPI::gjInterTrophy::MakeFetchData(int achieved, unsigned loginSerial)
+{
+    // The filter's sign in the two lowest bits (0 all, 1 achieved, 2 unachieved), so that no
+    // data at all means every trophy; the login above them.
+    const std::uintptr_t filter = (achieved > 0) ? 1u : ((achieved < 0) ? 2u : 0u);
+    return reinterpret_cast<void*>((static_cast<std::uintptr_t>(loginSerial) << 2) | filter);
 }
 
 gjAPI::gjInterTrophy::gjInterTrophy(gjAPI* api, gjNetwork* network)
@@ -131,8 +150,8 @@ int gjAPI::gjInterTrophy::FetchTrophies(int achieved, gjTrophyList* out, std::un
     }
 
     const std::string request = "/trophies/?game_id=" + m_api->GameIdText() + m_api->UserQuery();
-    void* filter = reinterpret_cast<void*>(static_cast<std::intptr_t>(achieved));
-    return m_network->SendAndProcess<gjInterTrophy, gjTrophyList>(request, out != nullptr, this, &gjInterTrophy::ProcessTrophies, filter, out, std::move(output));
+    void* data = MakeFetchData(achieved, m_api->LoginSerial());
+    return m_network->SendAndProcess<gjInterTrophy, gjTrophyList>(request, out != nullptr, this, &gjInterTrophy::ProcessTrophies, data, out, std::move(output));
 }
 
 int gjAPI::gjInterTrophy::ReadCache(int achieved, gjTrophyList* out)
@@ -174,27 +193,43 @@ int gjAPI::gjInterTrophy::ProcessTrophies(const std::string& reply, void* proces
         return GJ_API_FAILED;
     }
 
-    SaveCacheFile(reply);
-    if (m_cacheState == GJ_TROPHY_CACHE_FETCH) m_cacheState = GJ_TROPHY_CACHE_FETCHED;
+    // A reply of a login that has ended since (a logout, maybe another user's login) holds the
+    // achieved texts of a user who is gone: were they taken, the current user's awards of those
+    // trophies would be declined and never sent. It is not the reply of this login either, for
+    // the cache's state and file. Titles and the rest are the same for every user.
+    const bool sameLogin = LoginOf(processorData) == m_api->LoginSerial();
+    if (sameLogin)
+    {
+        SaveCacheFile(reply);
+        if (m_cacheState == GJ_TROPHY_CACHE_FETCH) m_cacheState = GJ_TROPHY_CACHE_FETCHED;
+    }
 
     for (const gjRecord& item : items)
     {
-        auto trophy = std::make_unique<gjTrophy>(item, m_api);
+        gjTrophy trophy(item, m_api);
         // An item without an id (a reply that lists no trophy) must not overwrite trophy 0,
         // which stands for every unknown id.
-        if (trophy->GetId() == 0) continue;
+        if (trophy.GetId() == 0) continue;
 
-        auto& cached = m_trophies[trophy->GetId()];
+        auto& cached = m_trophies[trophy.GetId()];
+        if (!sameLogin)
+        {
+            // Each trophy keeps its achieved text, a new one gets none. With nobody connected
+            // the trophy takes none anyway, as every reply then.
+            gjRecord kept = item;
+            kept["achieved"] = cached ? cached->GetAchieved() : std::string();
+            trophy = gjTrophy(kept, m_api);
+        }
         if (cached)
-            *cached = *trophy;
+            *cached = trophy;
         else
-            cached = std::move(trophy);
+            cached = std::make_unique<gjTrophy>(trophy);
     }
     ApplyLists();
     SendWaitingAwards();
 
     if (m_trophies.size() < 2u) return GJ_NO_DATA;
-    if (out) CopyFromCache(static_cast<int>(reinterpret_cast<std::intptr_t>(processorData)), out);
+    if (out) CopyFromCache(FilterOf(processorData), out);
     return GJ_OK;
 }
 

@@ -1,6 +1,7 @@
 // Trophies and their award request.
 #include "online/gjTrophy.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "online/gjAPI.h"
@@ -51,10 +52,11 @@ int gjTrophy::Achieve(bool blocking, std::unique_ptr<gjNetwork::sOutput<gjTrophy
     }
 
     const std::string request = "/trophies/add-achieved/?game_id=" + m_api->GameIdText() + m_api->UserQuery() + "&trophy_id=" + IntToText(m_id);
-    return m_api->Network()->SendAndProcess<gjTrophy, gjTrophy*>(request, blocking, this, &gjTrophy::ProcessAchieve, nullptr, nullptr, std::move(output));
+    void* login = reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_api->LoginSerial()));
+    return m_api->Network()->SendAndProcess<gjTrophy, gjTrophy*>(request, blocking, this, &gjTrophy::ProcessAchieve, login, nullptr, std::move(output));
 }
 
-int gjTrophy::ProcessAchieve(const std::string& reply, void*, gjTrophy** output)
+int gjTrophy::ProcessAchieve(const std::string& reply, void* processorData, gjTrophy** output)
 {
     std::vector<gjRecord> items;
     const int parsed = ParseKeyValueReply(reply, &items);
@@ -65,7 +67,10 @@ int gjTrophy::ProcessAchieve(const std::string& reply, void*, gjTrophy** output)
         LogClientError("API Error: could not parse trophy");
         return GJ_API_FAILED;
     }
-    m_achieved = "now";
+    // The award is another user's while someone else is logged in now: marked won, the trophy
+    // would decline that user's own award of it.
+    const bool otherLogin = m_api->IsConnected() && static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(processorData)) != m_api->LoginSerial();
+    if (!otherLogin) m_achieved = "now";
     if (output) *output = this;
     return GJ_OK;
 }

@@ -34,6 +34,8 @@ public:
     }
     int Achieve(bool blocking, std::unique_ptr<gjNetwork::sOutput<gjTrophy*>> output = nullptr);
 
+    // The processor data is the login serial of the award. An answer that arrives while another
+    // login is on reaches the output but does not mark the trophy.
     int ProcessAchieve(const std::string& reply, void* processorData, gjTrophy** output);
     // Rebuilds the trophy from a single-trophy reply, keeping its sort index and secret flag.
     // Nothing calls it.

@@ -113,6 +113,21 @@ std::string gjOnlineTest::ClosedRoot() const
     return "http://127.0.0.1:" + std::to_string(gjStandInService::ClosedPort());
 }
 
+gjAnswerGate::gjAnswerGate()
+: m_state(std::make_shared<sState>())
+{
+}
+
+std::function<void()> gjAnswerGate::Holder() const
+{
+    return [state = m_state]
+    {
+        state->m_holding.store(true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(GJ_TEST_WAIT_LIMIT_MS);
+        while (!state->m_released.load() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+}
+
 bool gjReturnsWithoutAWriter(const std::string& fifo, const std::function<void()>& call)
 {
     if (mkfifo(fifo.c_str(), 0600) != 0)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -80,6 +81,35 @@ public:
     }
     std::vector<T> m_results;
     std::vector<void*> m_data;
+};
+
+// Holds answers of the stand-in back until the case lets them go: a responder calls the holder
+// on the service's connection thread, which waits there. The gate lets go at its end too, so no
+// case that fails leaves that thread waiting; the holder keeps the shared state, so it may
+// outlive the gate.
+class gjAnswerGate
+{
+public:
+    gjAnswerGate();
+    ~gjAnswerGate() { Release(); }
+
+    gjAnswerGate(const gjAnswerGate&) = delete;
+    gjAnswerGate& operator=(const gjAnswerGate&) = delete;
+
+    // Runs on the stand-in's connection thread: waits until the gate lets go, at most the wait
+    // limit of the tests.
+    std::function<void()> Holder() const;
+    // An answer has reached the holder.
+    bool IsHolding() const { return m_state->m_holding.load(); }
+    void Release() { m_state->m_released.store(true); }
+
+private:
+    struct sState
+    {
+        std::atomic<bool> m_holding{false};
+        std::atomic<bool> m_released{false};
+    };
+    std::shared_ptr<sState> m_state;
 };
 
 // Makes a FIFO and runs the call, which reads it, on a thread of its own. Opening a FIFO for

@@ -1,6 +1,7 @@
 // Tests of the trophy cache, its cache file and trophy awards against the stand-in service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -108,7 +109,7 @@ TEST_F(gjTrophyTest, TheFirstTrophiesReplyOfALoginIsWrittenAndReadBack)
 
         // A second reply in the same login updates the cache but not the file.
         gjTrophyList list;
-        ASSERT_EQ(api->Trophies()->ProcessTrophies(gjTrophiesBody({1, 2, 3, 4}), nullptr, &list), GJ_OK);
+        ASSERT_EQ(api->Trophies()->ProcessTrophies(gjTrophiesBody({1, 2, 3, 4}), gjAPI::gjInterTrophy::MakeFetchData(0, api->LoginSerial()), &list), GJ_OK);
         EXPECT_EQ(Ids(list), (std::vector<int>{1, 2, 3, 4}));
         EXPECT_EQ(coreReadText(m_folder / GJ_CACHE_FILE), "[TROPHY]\n" + first);
     }
@@ -346,4 +347,139 @@ TEST_F(gjTrophyTest, HiddenTrophiesLeaveTheCacheAndTheirPendingAwardsEnd)
     EXPECT_EQ(Ids(list), (std::vector<int>{1, 3}));
     EXPECT_EQ(api->Trophies()->GetTrophy(0)->GetTitle(), "NOT FOUND");
     EXPECT_TRUE(m_awards.m_results.empty());
+}
+
+// A trophies reply counts only for the login that sent its request. User A's reply, held back
+// until A logged out and user B logged in, arrives after B's own reply or before it: it gives B
+// none of A's trophies (A won 8327, B 4665), takes none of B's, is not the login's reply that
+// the cache file keeps, and B's award of 8327 goes to the service.
+TEST_F(gjTrophyTest, AReplyOfAnEndedLoginLeavesTheNextUsersTrophiesAlone)
+{
+    const std::string ownReply = gjTrophiesBody(ORDER, "4665");
+    m_service.SetReply("/trophies/add-achieved/", gjReplyBody({{"success", "true"}}));
+    // The held answers may take longer than the usual transfer limit on a busy machine.
+    m_transferTimeoutMs = GJ_TEST_WAIT_LIMIT_MS;
+    const struct
+    {
+        const char* name;
+        bool afterOwnReply;
+    } cases[] = {{"after B's own reply", true}, {"before B's own reply", false}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(GJ_CACHE_FILE);
+        ClearClientErrorList();
+        m_service.ClearRequests();
+        m_awards.m_results.clear();
+        m_service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "7"}, {"type", "User"}, {"username", "Rock Star"}}));
+        auto api = MakeApi();
+        const auto achieved = [&api](int id)
+        {
+            gjTrophyList list;
+            api->Trophies()->ReadCache(0, &list);
+            const auto found = std::find_if(list.begin(), list.end(), [id](const gjTrophy* trophy) { return trophy->GetId() == id; });
+            return found != list.end() && (*found)->IsAchieved();
+        };
+        // Declared after the client, so that a failing case lets the answers go before the
+        // client's deletion waits for them.
+        gjAnswerGate first, second;
+        m_service.SetResponder([holdFirst = first.Holder(), holdSecond = second.Holder(), ownReply, afterOwnReply = row.afterOwnReply](const gjStandInService::Request& request, gjStandInService::Script* script)
+                               {
+            if (request.m_path != "/trophies/") return false;
+            if (request.m_query.find("username=Second%20Player") != std::string::npos)
+            {
+                if (!afterOwnReply) holdSecond();
+                script->m_body = ownReply;
+                return true;
+            }
+            holdFirst();
+            script->m_body = gjTrophiesBody(ORDER, "8327");
+            return true; });
+
+        ASSERT_EQ(api->SendLogin(true, "Rock Star", "token-1", false, nullptr), GJ_OK);
+        ASSERT_TRUE(Pump(api.get(), [&] { return api->IsConnected() && first.IsHolding(); }));
+        api->Logout();
+        m_service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "8"}, {"type", "User"}, {"username", "Second Player"}}));
+        ASSERT_EQ(api->SendLogin(true, "Second Player", "token-2", false, nullptr), GJ_OK);
+        if (row.afterOwnReply)
+        {
+            ASSERT_TRUE(Pump(api.get(), [&] { return api->IsConnected() && achieved(4665); }));
+            first.Release();
+        }
+        else
+        {
+            ASSERT_TRUE(Pump(api.get(), [&] { return api->IsConnected() && second.IsHolding(); }));
+            first.Release();
+            // Only B's reply is left on its way: A's has been read.
+            ASSERT_TRUE(Pump(api.get(), [&] { return api->Network()->PendingCount() == 1; }));
+            EXPECT_FALSE(achieved(8327));
+            EXPECT_EQ(api->Trophies()->GetCacheState(), GJ_TROPHY_CACHE_FETCH);
+            EXPECT_FALSE(std::filesystem::exists(GJ_CACHE_FILE));
+            second.Release();
+        }
+        ASSERT_TRUE(Drain(api.get()));
+        // Both replies came whole: no transfer failed.
+        EXPECT_TRUE(LoggedMessages().empty()) << ::testing::PrintToString(LoggedMessages());
+        std::vector<std::string> queries;
+        for (const auto& request : m_service.Requests("/trophies/")) queries.push_back(request.m_query);
+        std::sort(queries.begin(), queries.end());
+        ASSERT_EQ(queries, (std::vector<std::string>{"game_id=0&username=Rock%20Star&user_token=token-1", "game_id=0&username=Second%20Player&user_token=token-2"}));
+
+        EXPECT_TRUE(achieved(4665));
+        EXPECT_FALSE(achieved(8327));
+        EXPECT_EQ(api->Trophies()->GetCacheState(), GJ_TROPHY_CACHE_FETCHED);
+        EXPECT_EQ(coreReadText(m_folder / GJ_CACHE_FILE), "[TROPHY]\n" + ownReply);
+
+        // B wins 8327: the award goes to the service as B's.
+        EXPECT_EQ(api->Trophies()->AchieveTrophy(8327, &m_awards, &gjTrophyRecorder::Receive, nullptr), GJ_OK);
+        ASSERT_TRUE(Drain(api.get()));
+        const auto awards = m_service.Requests("/trophies/add-achieved/");
+        ASSERT_EQ(awards.size(), 1u);
+        EXPECT_EQ(awards[0].m_query, "game_id=0&username=Second%20Player&user_token=token-2&trophy_id=8327");
+        ASSERT_EQ(m_awards.m_results.size(), 1u);
+        EXPECT_EQ(m_awards.m_results[0]->GetId(), 8327);
+        EXPECT_TRUE(achieved(8327));
+    }
+}
+
+// An award's answer marks the trophy only for the login that sent it. A's award of 8327,
+// answered after A logged out, B logged in and B's trophies came, still reaches its output (the
+// service stored it), but leaves 8327 unwon for B, whose own award of it goes to the service.
+TEST_F(gjTrophyTest, AnAwardAnswerOfAnEndedLoginLeavesTheTrophyToTheNextUser)
+{
+    m_service.SetReply("/trophies/", gjTrophiesBody(ORDER));
+    m_transferTimeoutMs = GJ_TEST_WAIT_LIMIT_MS;
+    auto api = MakeApi();
+    gjAnswerGate gate;
+    m_service.SetResponder([hold = gate.Holder()](const gjStandInService::Request& request, gjStandInService::Script* script)
+                           {
+        if (request.m_path != "/trophies/add-achieved/") return false;
+        if (request.m_query.find("username=Rock%20Star") != std::string::npos) hold();
+        script->m_body = gjReplyBody({{"success", "true"}});
+        return true; });
+
+    LogIn(api.get(), "Rock Star", "token-1");
+    gjTrophy* trophy = api->Trophies()->FindTrophy(8327);
+    ASSERT_NE(trophy, nullptr);
+    ASSERT_EQ(api->Trophies()->AchieveTrophy(8327, &m_awards, &gjTrophyRecorder::Receive, nullptr), GJ_OK);
+    ASSERT_TRUE(Pump(api.get(), [&] { return gate.IsHolding(); }));
+    api->Logout();
+    m_service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "8"}, {"type", "User"}, {"username", "Second Player"}}));
+    ASSERT_EQ(api->SendLogin(true, "Second Player", "token-2", false, nullptr), GJ_OK);
+    ASSERT_TRUE(Pump(api.get(), [&] { return api->IsConnected() && api->Trophies()->GetCacheState() == GJ_TROPHY_CACHE_FETCHED; }));
+    ASSERT_EQ(m_service.Requests("/trophies/").size(), 2u);
+    gate.Release();
+    ASSERT_TRUE(Drain(api.get()));
+    EXPECT_TRUE(LoggedMessages().empty()) << ::testing::PrintToString(LoggedMessages());
+    EXPECT_EQ(m_awards.m_results, std::vector<gjTrophy*>{trophy});
+    EXPECT_FALSE(trophy->IsAchieved());
+
+    EXPECT_EQ(api->Trophies()->AchieveTrophy(8327, &m_awards, &gjTrophyRecorder::Receive, nullptr), GJ_OK);
+    ASSERT_TRUE(Drain(api.get()));
+    std::vector<std::string> queries;
+    for (const auto& request : m_service.Requests("/trophies/add-achieved/")) queries.push_back(request.m_query);
+    EXPECT_EQ(queries, (std::vector<std::string>{"game_id=0&username=Rock%20Star&user_token=token-1&trophy_id=8327",
+                                                 "game_id=0&username=Second%20Player&user_token=token-2&trophy_id=8327"}));
+    EXPECT_EQ(m_awards.m_results, (std::vector<gjTrophy*>{trophy, trophy}));
+    EXPECT_TRUE(trophy->IsAchieved());
 }
