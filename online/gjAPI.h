@@ -400,7 +400,8 @@ public:
     }
     int FetchKeys(std::unique_ptr<gjNetwork::sOutput<gjDataItemMap>> output);
 
-    // Items already held are kept.
+    // Items already held are kept. The user store's processor data is the login serial of the
+    // request: a reply of a login that has ended since adds nothing (GJ_WRONG_STATE).
     int ProcessKeys(const std::string& reply, void* processorData, gjDataItemMap* out);
 
     int GetMode() const { return m_mode; }

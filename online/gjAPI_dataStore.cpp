@@ -1,6 +1,8 @@
 // The client's data stores, global and the logged-in user's: their items and the keys request.
 #include "online/gjAPI.h"
 
+#include <cstdint>
+
 #include "online/gjReply.h"
 
 gjAPI::gjInterDataStore::gjInterDataStore(int mode, gjAPI* api, gjNetwork* network)
@@ -42,6 +44,7 @@ int gjAPI::gjInterDataStore::CopyFromCache(gjDataItemMap* out)
 int gjAPI::gjInterDataStore::FetchKeys(std::unique_ptr<gjNetwork::sOutput<gjDataItemMap>> output)
 {
     std::string request = "/data-store/get-keys/?game_id=" + m_api->GameIdText();
+    void* login = nullptr;
     if (m_mode == GJ_STORE_USER)
     {
         if (!m_api->IsConnected()) return GJ_NO_USER;
@@ -53,14 +56,18 @@ int gjAPI::gjInterDataStore::FetchKeys(std::unique_ptr<gjNetwork::sOutput<gjData
             return GJ_OK;
         }
         request += m_api->UserQuery();
+        login = reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_api->LoginSerial()));
     }
-    return m_network->SendAndProcess<gjInterDataStore, gjDataItemMap>(request, false, this, &gjInterDataStore::ProcessKeys, nullptr, nullptr, std::move(output));
+    return m_network->SendAndProcess<gjInterDataStore, gjDataItemMap>(request, false, this, &gjInterDataStore::ProcessKeys, login, nullptr, std::move(output));
 }
 
-int gjAPI::gjInterDataStore::ProcessKeys(const std::string& reply, void*, gjDataItemMap* out)
+int gjAPI::gjInterDataStore::ProcessKeys(const std::string& reply, void* processorData, gjDataItemMap* out)
 {
     std::vector<gjRecord> items;
     if (ParseProcessorReply(reply, &items, "API Error: could not parse data store items") != GJ_OK) return GJ_API_FAILED;
+    // The keys of a user whose login has ended since: held, they would stand for the current
+    // user's, whose own would then never be asked for.
+    if (m_mode == GJ_STORE_USER && static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(processorData)) != m_api->LoginSerial()) return GJ_WRONG_STATE;
 
     for (const gjRecord& item : items)
     {

@@ -1,6 +1,7 @@
 // Tests of the data stores and the processors of their items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -118,4 +119,60 @@ TEST_F(gjDataStoreTest, ItemProcessors)
     }
     EXPECT_EQ(LoggedMessages().back(), "API Error: could not parse data store item");
     EXPECT_EQ(item.GetData(), "Zm9vYmFy");
+}
+
+// A keys reply of the user store counts only for the login that sent its request. User A's
+// reply, held back until A logged out, arrives before user B logs in or after B's own reply:
+// B's store lists B's keys only, and B's keys are asked for.
+TEST_F(gjDataStoreTest, AKeysReplyOfAnEndedLoginGivesTheNextUserNoKeys)
+{
+    // The held answers may take longer than the usual transfer limit on a busy machine.
+    m_transferTimeoutMs = GJ_TEST_WAIT_LIMIT_MS;
+    const struct
+    {
+        const char* name;
+        bool beforeNextLogin;
+    } cases[] = {{"before B's login", true}, {"after B's own reply", false}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        ClearClientErrorList();
+        m_service.ClearRequests();
+        m_items.m_results.clear();
+        auto api = MakeApi();
+        gjAPI::gjInterDataStore* store = api->UserStore();
+        // Declared after the client, so that a failing case lets the answer go before the
+        // client's deletion waits for it.
+        gjAnswerGate gate;
+        m_service.SetResponder([hold = gate.Holder()](const gjStandInService::Request& request, gjStandInService::Script* script)
+                               {
+            if (request.m_path != "/data-store/get-keys/") return false;
+            const bool second = request.m_query.find("username=Second%20Player") != std::string::npos;
+            if (!second) hold();
+            script->m_body = gjReplyBody({{"success", "true"}, {"key", second ? "b-key" : "a-key"}});
+            return true; });
+
+        ASSERT_EQ(api->SendLogin(false, "Rock Star", "token-1", false, nullptr), GJ_OK);
+        ASSERT_TRUE(Pump(api.get(), [&] { return api->IsConnected() && gate.IsHolding(); }));
+        api->Logout();
+        if (row.beforeNextLogin)
+        {
+            gate.Release();
+            ASSERT_TRUE(Drain(api.get()));
+        }
+        ASSERT_EQ(api->SendLogin(false, "Second Player", "token-2", false, nullptr), GJ_OK);
+        ASSERT_TRUE(Pump(api.get(), [&] { return api->IsConnected() && store->CopyFromCache(nullptr) == GJ_OK; }));
+        gate.Release();
+        ASSERT_TRUE(Drain(api.get()));
+        // Both replies came whole: no transfer failed.
+        EXPECT_TRUE(LoggedMessages().empty()) << ::testing::PrintToString(LoggedMessages());
+        std::vector<std::string> queries;
+        for (const auto& request : m_service.Requests("/data-store/get-keys/")) queries.push_back(request.m_query);
+        std::sort(queries.begin(), queries.end());
+        EXPECT_EQ(queries, (std::vector<std::string>{"game_id=0&username=Rock%20Star&user_token=token-1", "game_id=0&username=Second%20Player&user_token=token-2"}));
+
+        ASSERT_EQ(store->FetchKeys(&m_items, &gjItemsRecorder::Receive, nullptr), GJ_OK);
+        ASSERT_TRUE(Pump(api.get(), [&] { return !m_items.m_results.empty(); }));
+        EXPECT_EQ(Keys(m_items.m_results[0]), std::vector<std::string>{"b-key"});
+    }
 }
