@@ -123,7 +123,8 @@ public:
     // Outputs of the online client: they run inside its Update, or at once inside a request the
     // client serves from its cache. The lists are read at once and never kept.
     void OnTables(const std::map<int, gjScoreTable*>& tables, void* data);
-    // Data 0: a table's scores; 1: the user's own best.
+    // Data 0: a table's scores; odd: the user's own best, the login it was fetched for above
+    // the lowest bit (1 for login 0).
     void OnScores(const std::vector<gjScore*>& scores, void* data);
     // Data 0: the automatic login; 1: the dialog's.
     void OnLogin(const int& result, void* data);
@@ -308,7 +309,7 @@ private:
     std::array<std::uint8_t, 2> m_submitState = {SUBMIT_OPEN, SUBMIT_OPEN};
     unsigned m_resultId = 0u;
     // Names the current login: it changes with each login the service accepted and with each
-    // logout. The trophy fetches carry it.
+    // logout. The trophy and own-best fetches carry it.
     unsigned m_loginId = 0u;
 
     // The saved values as last written or read.

@@ -74,12 +74,18 @@ unsigned ValueOf(void* data)
     return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(data));
 }
 
+// The data of an own-best fetch: the lowest bit tells it from a table's rows, the login is above.
+void* OwnBestData(unsigned loginId)
+{
+    return DataOf(1u | (loginId << 1));
+}
+
 // Fetches a table's scores for the rows, and the user's own best for the best-value label.
-void FetchTableScores(cMenu* menu, gjScoreTable* table)
+void FetchTableScores(cMenu* menu, gjScoreTable* table, unsigned loginId)
 {
     if (!table) return;
     table->FetchScores(false, TABLE_FETCH_LIMIT, nullptr, menu, &cMenu::OnScores, DataOf(0u));
-    if (Api() && Api()->IsConnected()) table->FetchScores(true, 1, nullptr, menu, &cMenu::OnScores, DataOf(1u));
+    if (Api() && Api()->IsConnected()) table->FetchScores(true, 1, nullptr, menu, &cMenu::OnScores, OwnBestData(loginId));
 }
 }
 
@@ -228,7 +234,7 @@ void cMenu::FetchTables()
 
 void cMenu::OnTables(const std::map<int, gjScoreTable*>& tables, void*)
 {
-    for (const auto& entry : tables) FetchTableScores(this, entry.second);
+    for (const auto& entry : tables) FetchTableScores(this, entry.second, m_loginId);
 }
 
 void cMenu::OnScores(const std::vector<gjScore*>& scores, void* data)
@@ -236,9 +242,11 @@ void cMenu::OnScores(const std::vector<gjScore*>& scores, void* data)
     if (scores.empty() || !scores.front()) return;
     const int t = TableIndex(scores.front());
 
-    if (ValueOf(data) == 1u)
+    if (ValueOf(data) & 1u)
     {
-        m_tableLabels[52 + t].SetText(TableValueText(t, scores.front()->GetSort()).c_str());
+        // An own best of a login that has ended since (a logout, maybe another user's login) is
+        // no best of anyone logged in now: the label keeps the one won here or the next user's.
+        if (data == OwnBestData(m_loginId)) m_tableLabels[52 + t].SetText(TableValueText(t, scores.front()->GetSort()).c_str());
         return;
     }
 
@@ -408,7 +416,7 @@ void cMenu::OnSubmit(gjScore* const& score, void* data)
     }
 
     // The new entry shows.
-    FetchTableScores(this, score->GetTable());
+    FetchTableScores(this, score->GetTable(), m_loginId);
 }
 
 void cMenu::OnSubmitLost(int table, unsigned result)

@@ -1018,6 +1018,76 @@ TEST_F(cMenuOnlineTest, LateTrophiesAnswerOfTheLastUserLeavesTheNextUsersAlone)
     EXPECT_EQ(Menu().m_trophyDescription[0].GetText() + Menu().m_trophyDescription[1].GetText(), "Do thing 4665");
 }
 
+// An own-best answer counts only for the login that asked for it. User A's best points
+// (900000), held back at the stand-in, arrive after A logged out, or after user B logged in and
+// B's own best (700000) came: the best-value label keeps the best won here, or B's.
+TEST_F(cMenuOnlineTest, LateOwnBestOfTheLastUserLeavesTheBestLabelAlone)
+{
+    const struct
+    {
+        const char* name;
+        bool nextUser;
+        const char* shown;
+    } cases[] = {{"after the logout", false, "000777"}, {"after B's own best", true, "700000"}};
+    const auto userReply = [](const char* id, const char* name)
+    { return gjReplyBody({{"success", "true"}, {"id", id}, {"type", "User"}, {"username", name}}); };
+    for (const auto& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        g_pOnline.reset();
+        g_pMenu = std::make_unique<cMenu>();
+        std::filesystem::remove("data/gjapi_cache.dat");
+        ClearClientErrorList();
+        m_service.ClearRequests();
+        Core::Config->SetInt("Game", "Score", 777);
+        m_service.SetReply("/users/", userReply("7", "Rock Star"));
+        // However the case ends, A's answer is let go before the client is deleted.
+        gjAnswerGate gate;
+        m_service.SetResponder([hold = gate.Holder()](const gjStandInService::Request& request, gjStandInService::Script* script)
+                               {
+            const std::string user = Param(request.m_query, "username");
+            if (request.m_path != "/scores/" || user.empty()) return false;
+            const bool first = user == "Rock%20Star";
+            if (first && Param(request.m_query, "table_id") == std::to_string(SCORE_TABLE_POINTS)) hold();
+            const std::string sort = first ? "900000" : "700000";
+            script->m_body = "success:\"true\"\n" + gjReplyBody({{"score", sort + " Points"}, {"sort", sort}, {"extra_data", ""}, {"user", first ? "Rock Star" : "Second Player"},
+                                                                {"user_id", first ? "7" : "8"}, {"guest", ""}, {"stored", "1 day ago"}});
+            return true; });
+        // A's answer is held longer than the usual transfer limit may last on a busy machine.
+        MakeOnline(GJ_TEST_WAIT_LIMIT_MS);
+        ToTitle();
+        Menu().LoadRecords();
+        ASSERT_TRUE(Drain());
+
+        ASSERT_EQ(Menu().Login("Rock Star", "token-1"), GJ_OK);
+        ASSERT_TRUE(PumpUntil([&]
+                              { return Api()->IsConnected() && gate.IsHolding(); }));
+        Menu().Logout();
+        ASSERT_EQ(Menu().m_tableLabels[52].GetText(), "000777");
+        if (entry.nextUser)
+        {
+            m_service.SetReply("/users/", userReply("8", "Second Player"));
+            ASSERT_EQ(Menu().Login("Second Player", "token-2"), GJ_OK);
+            ASSERT_TRUE(PumpUntil([this]
+                                  { return Api()->IsConnected() && Menu().m_tableLabels[52].GetText() == "700000"; }));
+        }
+
+        // A's answer comes now, whole: its transfer ends without a failure.
+        gate.Release();
+        ASSERT_TRUE(Drain());
+        Frames(2);
+        EXPECT_TRUE(ClientErrorList().empty()) << ::testing::PrintToString(ClientErrorList());
+        std::vector<std::string> tables;
+        for (const auto& request : Requests("/scores/"))
+        {
+            if (Param(request.m_query, "username") == "Rock%20Star") tables.push_back(Param(request.m_query, "table_id"));
+        }
+        std::sort(tables.begin(), tables.end());
+        ASSERT_EQ(tables, (std::vector<std::string>{std::to_string(SCORE_TABLE_POINTS), std::to_string(SCORE_TABLE_TIME)}));
+        EXPECT_EQ(Menu().m_tableLabels[52].GetText(), entry.shown);
+    }
+}
+
 TEST_F(cMenuOnlineTest, EndGameFetchesTablesAfterAnAbortedGameOfTenSeconds)
 {
     const struct
