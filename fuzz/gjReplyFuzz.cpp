@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gjUser* user = nullptr;
     api.Users()->ProcessUser(reply, nullptr, &user);
     gjTrophyList trophies;
-    api.Trophies()->ProcessTrophies(reply, reinterpret_cast<void*>(static_cast<std::intptr_t>(size % 3) - 1), &trophies);
+    // Every filter, for this login and for one that has ended.
+    const unsigned serial = api.LoginSerial() + static_cast<unsigned>((size / 3u) % 2u);
+    api.Trophies()->ProcessTrophies(reply, gjAPI::gjInterTrophy::MakeFetchData(static_cast<int>(size % 3u) - 1, serial), &trophies);
     for (gjTrophy* trophy : trophies) trophy->ProcessAchieve(reply, nullptr, nullptr);
 
     gjScoreTableMap tables;

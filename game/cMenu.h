@@ -128,8 +128,9 @@ public:
     void OnScores(const std::vector<gjScore*>& scores, void* data);
     // Data 0: the automatic login; 1: the dialog's.
     void OnLogin(const int& result, void* data);
-    // A submission the service stored; the data names the result it belongs to.
-    void OnSubmit(gjScore* const& score, void* data);
+    // A submission the service stored; the data names the result it belongs to, the login the
+    // menu's login id when it was sent.
+    void OnSubmit(gjScore* const& score, void* data, unsigned login);
     // The data names the login the trophies were fetched for.
     void OnTrophies(const std::vector<gjTrophy*>& trophies, void* data);
 

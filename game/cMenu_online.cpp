@@ -94,10 +94,11 @@ void FetchTableScores(cMenu* menu, gjScoreTable* table, unsigned loginId)
 class cSubmitWatch final : public gjNetwork::sOutput<gjScore*>
 {
 public:
-    cSubmitWatch(cMenu* menu, int table, unsigned result)
+    cSubmitWatch(cMenu* menu, int table, unsigned result, unsigned login)
         : m_menu(menu)
         , m_table(table)
         , m_result(result)
+        , m_login(login)
     {
     }
     ~cSubmitWatch() override
@@ -112,13 +113,14 @@ public:
     {
         if (m_stored || !score) return;
         m_stored = true;
-        m_menu->OnSubmit(score, DataOf(m_result));
+        m_menu->OnSubmit(score, DataOf(m_result), m_login);
     }
 
 private:
     cMenu* m_menu;
     int m_table;
     unsigned m_result;
+    unsigned m_login;
     bool m_stored = false;
 };
 
@@ -382,7 +384,7 @@ void cMenu::SubmitScore(const char* guestName)
         if (state != SUBMIT_OPEN && state != SUBMIT_FAILED) continue;
 
         m_submitState[t] = SUBMIT_SENDING;
-        const int result = api->Scores()->SubmitScore(TABLE_IDS[t], texts[t], sorts[t], extra, guest, std::make_unique<cSubmitWatch>(this, t, m_resultId));
+        const int result = api->Scores()->SubmitScore(TABLE_IDS[t], texts[t], sorts[t], extra, guest, std::make_unique<cSubmitWatch>(this, t, m_resultId, m_loginId));
         // A refusal at once has dropped the watch already (the table reads failed); the
         // code tells the cases apart.
         if (result == GJ_BAD_ARGUMENT)
@@ -401,7 +403,7 @@ void cMenu::TrySubmitScore(const char* guestName)
     if (!m_noSubmit) SubmitScore(guestName);
 }
 
-void cMenu::OnSubmit(gjScore* const& score, void* data)
+void cMenu::OnSubmit(gjScore* const& score, void* data, unsigned login)
 {
     if (!score) return;
     const int t = TableIndex(score);
@@ -411,7 +413,10 @@ void cMenu::OnSubmit(gjScore* const& score, void* data)
         m_submitState[t] = SUBMIT_STORED;
         m_askBeforeReturn = false;
         UpdateSubmittable();
-        if (g_pGame) g_pGame->AchieveTrophy(TROPHY_SUBMITTED_ID, TROPHY_SUBMITTED_INDEX);
+        // The trophy is the submitter's: while another user is logged in (a logout and a login
+        // since the submission) it would go to that user.
+        const bool otherUser = login != m_loginId && Api() && Api()->IsConnected();
+        if (g_pGame && !otherUser) g_pGame->AchieveTrophy(TROPHY_SUBMITTED_ID, TROPHY_SUBMITTED_INDEX);
         UpdateSubmitMessage();
     }
 

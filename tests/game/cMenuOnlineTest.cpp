@@ -376,6 +376,47 @@ TEST_F(cMenuOnlineTest, LoginSubmitsAWaitingResultToBothTablesOnce)
     EXPECT_EQ(Requests("/scores/add/").size(), 2u);
 }
 
+// A submission's trophy is the submitter's. User A's submissions, held back at the stand-in,
+// are stored after A logged out and user B logged in: the result counts as submitted, and B is
+// awarded nothing.
+TEST_F(cMenuOnlineTest, LateSubmissionOfTheLastUserAwardsTheNextUserNothing)
+{
+    // However the case ends, A's answers are let go before the client is deleted.
+    gjAnswerGate gate;
+    m_service.SetResponder([hold = gate.Holder()](const gjStandInService::Request& request, gjStandInService::Script* script)
+                           {
+        if (request.m_path != "/scores/add/" || Param(request.m_query, "username") != "Rock%20Star") return false;
+        hold();
+        script->m_body = gjReplyBody({{"success", "true"}});
+        return true; });
+    // A's answers are held longer than the usual transfer limit may last on a busy machine.
+    MakeOnline(GJ_TEST_WAIT_LIMIT_MS);
+    ToTitle();
+    LogIn();
+    ToGame();
+    Fall(12.0f, 1234.0);
+    ASSERT_TRUE(PumpUntil([&]
+                          { return gate.IsHolding(); }));
+    Menu().Logout();
+    m_service.SetReply("/users/", gjReplyBody({{"success", "true"}, {"id", "8"}, {"type", "User"}, {"username", "Second Player"}}));
+    ASSERT_EQ(Menu().Login("Second Player", "token-2"), GJ_OK);
+    ASSERT_TRUE(PumpUntil([this]
+                          { return Api()->IsConnected(); }));
+
+    gate.Release();
+    ASSERT_TRUE(PumpUntil([]
+                          { return g_pMenu->GetNoSubmit(); }));
+    ASSERT_TRUE(Drain());
+    Frames(2);
+    EXPECT_TRUE(Menu().IsSubmitted());
+    std::vector<std::string> awarded;
+    for (const auto& request : Requests("/trophies/add-achieved/")) awarded.push_back(Param(request.m_query, "username") + " " + Param(request.m_query, "trophy_id"));
+    EXPECT_TRUE(awarded.empty()) << ::testing::PrintToString(awarded);
+    for (const auto& request : Requests("/scores/add/")) EXPECT_EQ(Param(request.m_query, "username"), "Rock%20Star");
+    EXPECT_FALSE(g_pGame->IsTrophySent(4));
+    m_service.SetResponder(nullptr);
+}
+
 // A guest submission on its way when a login ends is not sent again as the user's.
 TEST_F(cMenuOnlineTest, GuestSubmissionOnItsWayIsNotRepeatedByALogin)
 {
