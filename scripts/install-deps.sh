@@ -16,6 +16,8 @@ testing=(libgtest-dev libbenchmark-dev fonts-dejavu-core)
 # The end-to-end runs: real X input (xdotool, and XTest through its library from the player)
 # and the screen read by Debian's Python with numpy.
 testing+=(xdotool libxtst6 x11-apps python3 python3-numpy)
+# The launcher's test finds the display library's own message box with xwininfo.
+testing+=(x11-utils)
 # The token store's tests: a private D-Bus session with gnome-keyring as the Secret Service.
 testing+=(dbus-daemon dbus-bin gnome-keyring)
 # The stand-in service checks request signatures with GLib's MD5.

@@ -11,10 +11,64 @@ cd "$folder"
 # Without a sound device (none found, and no sound server of the session) OpenAL Soft plays to
 # its null output: the game cannot start without an audio context. An output chosen in
 # ALSOFT_DRIVERS stays.
+#
+# A server counts only when its socket takes a connection: a socket file left behind by a server
+# that is gone would make the start fail where the null output plays. Perl's core sockets are on
+# every Debian system (perl-base is essential). Arguments: "unix:PATH" or "tcp:HOST:PORT", each
+# tried for up to 2 s; true when one of them connects.
+accepts() {
+    perl -MIO::Socket::UNIX -MIO::Socket::IP -e '
+        for (@ARGV) {
+            my ($kind, $address) = split /:/, $_, 2;
+            my $socket = eval {
+                local $SIG{ALRM} = sub { die "timeout\n" };
+                alarm 2;
+                my $connected = $kind eq "unix" ? IO::Socket::UNIX->new(Peer => $address) : IO::Socket::IP->new(PeerAddr => $address);
+                alarm 0;
+                $connected;
+            };
+            exit 0 if $socket;
+        }
+        exit 1;
+    ' "$@" 2>/dev/null
+}
+
+# PULSE_SERVER takes the place of the session's own socket: its entries, in the order the sound
+# library tries them, are "unix:PATH" or a plain path, "tcp:HOST[:PORT]" (or tcp4:, tcp6:) or a
+# plain "HOST[:PORT]", the port 4713 when none is given; "{machine}" in front is left out. A
+# bare IPv6 address without brackets is not tried.
+pulse_addresses() {
+    local entry host entries
+    read -ra entries <<<"$PULSE_SERVER"
+    for entry in "${entries[@]}"; do
+        entry="${entry#\{*\}}"
+        case "$entry" in
+            unix:*) echo "$entry"; continue ;;
+            /*) echo "unix:$entry"; continue ;;
+            tcp:* | tcp4:* | tcp6:*) host="${entry#*:}" ;;
+            *) host="$entry" ;;
+        esac
+        case "$host" in
+            "") ;;
+            \[*\]:*) echo "tcp:$host" ;;
+            \[*\]) echo "tcp:$host:4713" ;;
+            *:*:*) ;;
+            *:*) echo "tcp:$host" ;;
+            *) echo "tcp:$host:4713" ;;
+        esac
+    done
+}
+
 has_sound() {
     ls /dev/snd/pcm* >/dev/null 2>&1 && return 0
-    [ -n "${XDG_RUNTIME_DIR:-}" ] && { [ -S "$XDG_RUNTIME_DIR/pulse/native" ] || [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; } && return 0
-    return 1
+    local addresses=()
+    if [ -n "${PULSE_SERVER:-}" ]; then
+        mapfile -t addresses < <(pulse_addresses)
+    elif [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+        addresses+=("unix:$XDG_RUNTIME_DIR/pulse/native")
+    fi
+    if [ -n "${XDG_RUNTIME_DIR:-}" ]; then addresses+=("unix:$XDG_RUNTIME_DIR/pipewire-0"); fi
+    [ ${#addresses[@]} -gt 0 ] && accepts "${addresses[@]}"
 }
 if [ -z "${ALSOFT_DRIVERS:-}" ] && ! has_sound; then export ALSOFT_DRIVERS=null; fi
 
@@ -121,14 +175,11 @@ game=$!
 set +m
 if [ -n "$stop" ]; then kill -s "$stop" "$game" 2>/dev/null || true; fi
 
+# The game's end is looked for, not waited for: a signal taken by the trap during "wait" can make
+# the shell lose the status of a game that ends in that moment, and a wait for it then never
+# returns. A signal during the short sleep (which it may end) is taken once the sleep is over,
+# and the shell notes the game's status as it goes, which "wait" then gives at once.
+while kill -0 "$game" 2>/dev/null; do sleep 0.2 || true; done
 status=0
-while :; do
-    set +e
-    wait "$game"
-    status=$?
-    set -e
-    # A signal taken by the trap ends the wait, not the game.
-    if [ "$status" -gt 128 ] && kill -0 "$game" 2>/dev/null; then continue; fi
-    break
-done
+wait "$game" || status=$?
 exit "$status"

@@ -103,7 +103,9 @@ start_service() {
     "${service_program:-$built/../tests/online/gj_test_service}" --key "$key" --user "$1" --token "$2" --root-file "$scratch/service-root" \
         --state "$state" >"$out/service.log" 2>&1 &
     service=$!
-    for _ in $(seq 100); do [ -s "$scratch/service-root" ] && break; sleep 0.05; done
+    # Up to a minute: a busy machine can be slow to start it.
+    local start=$SECONDS
+    until [ -s "$scratch/service-root" ] || [ $((SECONDS - start)) -ge 60 ]; do kill -0 "$service" 2>/dev/null || break; sleep 0.05; done
     [ -s "$scratch/service-root" ] || { cat "$out/service.log"; fail "the test service did not start"; }
     VELLUNOR_TEST_SERVICE_ROOT="$(cat "$scratch/service-root")"
     export VELLUNOR_TEST_SERVICE_ROOT
@@ -136,7 +138,8 @@ start_display() {
     local number="$scratch/display-number"
     Xvfb -displayfd 3 -screen 0 "$1x24" -noreset 3>"$number" >"$out/xvfb.log" 2>&1 &
     xvfb=$!
-    for _ in $(seq 100); do grep -q '^[0-9][0-9]*$' "$number" 2>/dev/null && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
+    local start=$SECONDS
+    until grep -q '^[0-9][0-9]*$' "$number" 2>/dev/null || [ $((SECONDS - start)) -ge 60 ]; do kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
     grep -q '^[0-9][0-9]*$' "$number" 2>/dev/null || { cat "$out/xvfb.log"; fail "the virtual X server did not start"; }
     export DISPLAY=":$(cat "$number")"
     xdotool getmouselocation >/dev/null 2>&1 || fail "the virtual X server on $DISPLAY does not answer"

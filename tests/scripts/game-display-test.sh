@@ -5,7 +5,9 @@
 # logged, "config.ini" saved and the process ended with a status of its own (-1, not a signal:
 # no crash in the static destructors, no core); a hang-up is an orderly quit (exit 0, "Shut
 # Down", "config.ini" saved). A desktop session bus that takes connections and never answers
-# must not hold the start: the game runs without it, the login token kept for the run.
+# must not hold the start: the game runs without it, the login token kept for the run. The other
+# cases have no session bus (nothing of the desktop's bus or keyring, nor a bus launched for the
+# display), and no Wayland display.
 # Arguments: the built game program.
 set -euo pipefail
 
@@ -27,6 +29,11 @@ failures=0
 fail() {
     echo "FAILED: $*" >&2
     failures=$((failures + 1))
+}
+# A case that could not start: it goes no further, and the exit ends what it started.
+abort() {
+    fail "$@"
+    exit 1
 }
 
 # Waits up to the given tenths of a second for the command to succeed.
@@ -57,8 +64,13 @@ start_server() {
     xauth -q -f "$folder/client-auth" add "$display" . "$cookie"
 }
 
+running_or_ended() {
+    grep -q 'Skipped Frame\|class="error"' "$1/game/logfile.html" 2>/dev/null || ! kill -0 "$game" 2>/dev/null
+}
+
 # The game folder as the build lays it out, the program started from bin/linux; its main loop
-# runs once its first frame was skipped (the first two always are).
+# runs once its first frame was skipped (the first two always are). False at once when the game
+# ended or logged the error that ends it (whose message box would hold it) instead.
 start_game() {
     local folder="$1"
     mkdir -p "$folder/game/bin/linux"
@@ -66,11 +78,14 @@ start_game() {
     (
         cd "$folder/game/bin/linux"
         ulimit -c 0
-        if [ -n "$bus" ]; then export DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/bus"; fi
-        DISPLAY="$display" XAUTHORITY="$folder/client-auth" ALSOFT_DRIVERS=null exec ./vellunor
+        unset WAYLAND_DISPLAY
+        local address="unix:path=$scratch/no-bus"
+        if [ -n "$bus" ]; then address="unix:path=$scratch/bus"; fi
+        DBUS_SESSION_BUS_ADDRESS="$address" DISPLAY="$display" XAUTHORITY="$folder/client-auth" ALSOFT_DRIVERS=null exec ./vellunor
     ) >"$folder/output.txt" 2>&1 &
     game=$!
-    wait_for 1200 grep -q "Skipped Frame" "$folder/game/logfile.html" 2>/dev/null
+    wait_for 1200 running_or_ended "$folder"
+    grep -q "Skipped Frame" "$folder/game/logfile.html" 2>/dev/null
 }
 
 # Waits up to a minute for the game to end and sets status to its exit status, or to "none" when
@@ -93,14 +108,10 @@ wait_game() {
 run_case() {
     local name="$1" folder="$scratch/$2"
     mkdir -p "$folder"
-    if ! start_server "$folder"; then
-        fail "$name: the virtual X server did not start"
-        return
-    fi
+    start_server "$folder" || abort "$name: the virtual X server did not start"
     if ! start_game "$folder"; then
-        fail "$name: the game did not start"
         cat "$folder/output.txt" >&2
-        return
+        abort "$name: the game did not start"
     fi
 
     case "$2" in
@@ -135,18 +146,21 @@ run_case() {
 run_case "X server killed under the game" lost
 run_case "hang-up" hangup
 
-# A session bus that accepts every connection and never says a word.
+# A session bus that accepts every connection and never says a word; the file "bus.ready" appears
+# once it listens (the socket file comes before that).
 python3 -c '
-import socket, sys
+import os, socket, sys
 server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 server.bind(sys.argv[1])
 server.listen(16)
+open(sys.argv[2] + ".part", "w").close()
+os.rename(sys.argv[2] + ".part", sys.argv[2])
 held = []
 while True:
     held.append(server.accept()[0])
-' "$scratch/bus" &
+' "$scratch/bus" "$scratch/bus.ready" &
 bus=$!
-wait_for 100 test -S "$scratch/bus" || fail "the silent bus did not start"
+wait_for 600 test -e "$scratch/bus.ready" || abort "the silent bus did not start"
 run_case "silent session bus" silent-bus
 
 if [ "$failures" -ne 0 ]; then exit 1; fi

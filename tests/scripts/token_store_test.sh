@@ -90,16 +90,18 @@ if [ "$mode" = --inner ]; then
             printf 'throwaway-test-password' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$HOME/keyring.log" 2>&1 &
             keyring=$!
             trap 'kill "$keyring" 2>/dev/null || true; wait "$keyring" 2>/dev/null || true' EXIT
-            for _ in $(seq 200); do
-                if dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; then
-                    break
-                fi
+            # Up to a minute for both: a busy machine can be slow to start the keyring. The checks
+            # need it, so a keyring that does not come fails the case. The replies are read
+            # whole: grep ending early must not cut dbus-send short.
+            start=$SECONDS
+            until grep -q "boolean true" <<<"$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null || true)"; do
                 kill -0 "$keyring" 2>/dev/null || { cat "$HOME/keyring.log" >&2; echo "gnome-keyring-daemon ended" >&2; exit 1; }
+                [ $((SECONDS - start)) -lt 60 ] || { cat "$HOME/keyring.log" >&2; echo "FAILED: the Secret Service did not come within 60 s" >&2; exit 1; }
                 sleep 0.05
             done
             # The default alias appears once the login keyring is unlocked.
-            for _ in $(seq 200); do
-                dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null | grep -q "collection/login" && break
+            until grep -q "collection/login" <<<"$(dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets org.freedesktop.Secret.Service.ReadAlias string:default 2>/dev/null || true)"; do
+                [ $((SECONDS - start)) -lt 60 ] || { cat "$HOME/keyring.log" >&2; echo "FAILED: the login keyring was not unlocked within 60 s" >&2; exit 1; }
                 sleep 0.05
             done
             run_checks yes 0
