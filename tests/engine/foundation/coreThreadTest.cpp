@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -185,12 +186,21 @@ TEST(coreResourceManager, ResourceThreadRunsTasksAndPassesEachFrame)
     Core::ResourceManager->StartThread();
     EXPECT_FALSE(Core::ResourceManager->RunsOnMainThread());
     ASSERT_TRUE(WaitFor([&] { return taskRuns.load() == 1; }));
-    for (int i = 0; i < 3; ++i)
+    // The count of each frame is read once a marker task attached after the counted one has
+    // run: tasks run in their order, so the counted task has had its run of that frame by then.
+    // The third frame's run finds it gone.
+    for (const int expected : {2, 3, 3})
     {
+        auto marked = std::make_shared<std::atomic<bool>>(false);
+        Core::ResourceManager->AttachFunction([marked]
+                                              {
+            marked->store(true);
+            return 0; });
         NextFrame();
-        SDL_Delay(20u);
+        ASSERT_TRUE(WaitFor([&]
+                            { return marked->load(); }));
+        EXPECT_EQ(taskRuns.load(), expected);
     }
-    EXPECT_EQ(taskRuns.load(), 3);
     Core::ResourceManager->StopThread();
     EXPECT_TRUE(Core::ResourceManager->RunsOnMainThread());
 }
