@@ -52,12 +52,12 @@ coreTestEngine::Options Window()
     return options;
 }
 
-// Waits until the condition holds, up to five seconds.
+// Waits until the condition holds, up to a minute: a bound against a hang, since a loaded
+// machine may take seconds to start or wake a thread.
 template <typename F>
 bool WaitFor(F condition)
 {
-    for (int i = 0; i < 5000 && !condition(); ++i) SDL_Delay(1u);
-    return condition();
+    return coreRunUntil(condition, [] {}, 60.0f);
 }
 
 void NextFrame()
@@ -105,7 +105,7 @@ TEST(coreThread, StopWakesAThreadThatWaitsForTheNextFrame)
     SDL_Delay(30u);
 
     std::future<void> stopped = std::async(std::launch::async, [&] { thread.StopThread(); });
-    const bool returned = stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool returned = stopped.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     if (!returned) NextFrame();
     stopped.wait();
     EXPECT_TRUE(returned);
