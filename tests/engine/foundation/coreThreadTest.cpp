@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <memory>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -179,28 +178,27 @@ TEST(coreResourceManager, ResourceThreadRunsTasksAndPassesEachFrame)
     coreTestEngine engine(options);
 
     coreWriteText(engine / "file.txt", "x");
-    std::atomic<int> taskRuns = 0;
+    // A second task, attached behind the counted one, counts the passes: tasks run in their
+    // order, so once it has run in a frame's pass the counted task has had its run of that frame.
+    // Both are attached before the start (the list's lock is SDL's spin lock, which the thread
+    // sanitizer cannot see). The fourth pass finds the counted task gone.
+    std::atomic<int> taskRuns = 0, passes = 0;
     Core::ResourceManager->AttachFunction([&] { return ++taskRuns < 3 ? 1 : 0; });
+    Core::ResourceManager->AttachFunction([&] { ++passes; return 1; });
     EXPECT_TRUE(Core::ResourceManager->RunsOnMainThread());
 
     Core::ResourceManager->StartThread();
     EXPECT_FALSE(Core::ResourceManager->RunsOnMainThread());
-    ASSERT_TRUE(WaitFor([&] { return taskRuns.load() == 1; }));
-    // The count of each frame is read once a marker task attached after the counted one has
-    // run: tasks run in their order, so the counted task has had its run of that frame by then.
-    // The third frame's run finds it gone.
-    for (const int expected : {2, 3, 3})
+    int pass = 0;
+    for (const int expected : {1, 2, 3, 3})
     {
-        auto marked = std::make_shared<std::atomic<bool>>(false);
-        Core::ResourceManager->AttachFunction([marked]
-                                              {
-            marked->store(true);
-            return 0; });
-        NextFrame();
+        SCOPED_TRACE(++pass);
+        if (pass > 1) NextFrame();
         ASSERT_TRUE(WaitFor([&]
-                            { return marked->load(); }));
+                            { return passes.load() >= pass; }));
         EXPECT_EQ(taskRuns.load(), expected);
     }
+    EXPECT_EQ(passes.load(), 4);   // one pass per frame
     Core::ResourceManager->StopThread();
     EXPECT_TRUE(Core::ResourceManager->RunsOnMainThread());
 }
