@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include <SDL2/SDL_timer.h>
-
 #include "engine/foundation/Core.h"
 #include "engine/foundation/CoreSystem.h"
 #include "engine/foundation/coreResourceManager.h"
@@ -13,9 +11,9 @@
 
 namespace
 {
-// Load passes until a program links and its fence passes, a millisecond apart: the software
-// renderer signals fences from its own threads.
-constexpr int LOAD_PASSES = 2000;
+// A bound against a hang, not a timing: a link and its fence take a few passes, and a loaded
+// machine may take seconds for them (the software renderer signals fences from its own threads).
+constexpr float LOAD_SECONDS = 60.0f;
 
 std::string TestShaderPath(const char* name)
 {
@@ -36,12 +34,11 @@ coreTestEngine::Options coreRenderOptions(const std::string& graphicsKeys)
 
 bool coreLoadUntilUsable(const coreResourcePtrBase& pointer)
 {
-    for (int i = 0; i < LOAD_PASSES && !pointer.IsUsable(); ++i)
-    {
-        Core::ResourceManager->UpdateResources();
-        if (!pointer.IsUsable()) SDL_Delay(1u);
-    }
-    return pointer.IsUsable();
+    return coreRunUntil([&]
+                        { return pointer.IsUsable(); },
+                        []
+                        { Core::ResourceManager->UpdateResources(); },
+                        LOAD_SECONDS);
 }
 
 coreResourcePtr<coreProgram> coreTestProgram(const char* name, const char* vertexShader, const char* fragmentShader)

@@ -19,7 +19,7 @@
 // Extra configuration lines go into the "Graphics" section.
 coreTestEngine::Options coreRenderOptions(const std::string& graphicsKeys = "");
 
-// Runs load passes until the pointer is usable (a bounded number of them).
+// Runs load passes until the pointer is usable (or failed); false when a minute passes first.
 bool coreLoadUntilUsable(const coreResourcePtrBase& pointer);
 
 // A program of two shaders of tests/data/shaders, registered under the name.

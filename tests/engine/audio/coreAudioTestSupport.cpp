@@ -19,7 +19,6 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <SDL2/SDL.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -407,7 +406,23 @@ coreRecording coreRecord(const std::function<void()>& play, bool window)
     options.window = window;
     coreTestAudio audio(options);
     play();
-    SDL_Delay(80u);
+
+    // The wave writer mixes as the wall clock goes, and closing the device drops whatever it
+    // has not mixed yet. A stretch of silence played to its end after the play puts the play's
+    // end into the file however late the mixer runs on a busy machine.
+    const std::vector<short> silence(4410u, 0);
+    ALuint buffer = 0u, source = 0u;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO16, silence.data(), static_cast<ALsizei>(silence.size() * sizeof(short)), 44100);
+    alGenSources(1, &source);
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcePlay(source);
+    EXPECT_TRUE(coreRunUntil([source]()
+                             { return coreSourceInt(source, AL_SOURCE_STATE) != AL_PLAYING; },
+                             []() {}, 60.0f))
+        << "the wave writer did not mix 0.1 s within a minute";
+    alDeleteSources(1, &source);
+    alDeleteBuffers(1, &buffer);
     return audio.FinishRecording();
 }
 

@@ -135,7 +135,8 @@ coreVector3 coreSourceVector(unsigned source, int parameter);
 int coreBufferInt(unsigned buffer, int parameter);
 
 // Opens a recording device, runs the play (which must release every sound and track it made
-// before it returns), lets the mixer write its last period, and gives what was played.
+// before it returns), waits until a tenth of a second of silence after it has been mixed, and
+// gives what was played.
 // With window, the system interface is there too (frame times for timers).
 coreRecording coreRecord(const std::function<void()>& play, bool window = false);
 

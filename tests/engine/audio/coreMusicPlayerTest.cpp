@@ -240,7 +240,9 @@ TEST(coreMusicPlayer, SelectingTheCurrentTrackChangesNothing)
 // it, so the next track is the one after it, and in list mode the last one is not skipped.
 TEST(coreMusicPlayer, DeletingATrackBeforeTheCurrentOneKeepsItsPosition)
 {
-    coreTestAudio audio(coreAudioConfig(""));
+    // The plays are heard on the loopback device's clock (10 ms of sound per step), so a busy
+    // machine cannot make them take longer than the limit.
+    coreTestAudio audio(coreLoopbackConfig());
     {
         coreMusicPlayer player;
         const std::vector<coreMusic*> tracks = AddTracks(&player, {"short.ogg", "short.ogg", "short.ogg"});
@@ -264,13 +266,15 @@ TEST(coreMusicPlayer, DeletingATrackBeforeTheCurrentOneKeepsItsPosition)
     EXPECT_TRUE(tracks[1]->IsPlaying());
 
     std::vector<int> seen;
-    coreRunUntil([&]()
-                 { return seen.size() >= 2u; },
-                 [&]()
-                 {
-                     if (player.Update()) seen.push_back(IndexOf(tracks, player.GetCurrentMusic()));
-                 },
-                 3.0f);
+    coreRenderUntil(
+        audio, [&]()
+        { return seen.size() >= 2u; },
+        [&]()
+        {
+            if (player.Update()) seen.push_back(IndexOf(tracks, player.GetCurrentMusic()));
+            player.Stream();
+        },
+        3.0f);
     EXPECT_EQ(seen, (std::vector<int>{2, 1}));
     EXPECT_TRUE(player.GetCurrentMusic()->IsPlaying());
 }
@@ -296,7 +300,9 @@ TEST(coreMusicPlayer, NextAndPreviousWrapAround)
 
 TEST(coreMusicPlayer, RepeatModesChooseWhatComesNext)
 {
-    coreTestAudio audio(coreAudioConfig(""));
+    // On the loopback device's clock: the modes that stop are heard for 0.8 s of sound whatever
+    // the machine's load, long enough for every end they have and more.
+    coreTestAudio audio(coreLoopbackConfig());
     const struct
     {
         coreMusicRepeat repeat;
@@ -319,16 +325,18 @@ TEST(coreMusicPlayer, RepeatModesChooseWhatComesNext)
         // The current track changes only in the frames in which Update reports an end.
         std::vector<int> seen;
         coreMusic* current = player.GetCurrentMusic();
-        coreRunUntil([&]()
-                     { return seen.size() >= row.currentAfterEnds.size() + (row.playsAfterwards ? 0u : 2u); },
-                     [&]()
-                     {
-                         const bool ended = player.Update();
-                         if (ended) seen.push_back(IndexOf(tracks, player.GetCurrentMusic()));
-                         EXPECT_TRUE(ended || player.GetCurrentMusic() == current);
-                         current = player.GetCurrentMusic();
-                     },
-                     row.playsAfterwards ? 3.0f : 0.8f);
+        coreRenderUntil(
+            audio, [&]()
+            { return seen.size() >= row.currentAfterEnds.size() + (row.playsAfterwards ? 0u : 2u); },
+            [&]()
+            {
+                const bool ended = player.Update();
+                player.Stream();
+                if (ended) seen.push_back(IndexOf(tracks, player.GetCurrentMusic()));
+                EXPECT_TRUE(ended || player.GetCurrentMusic() == current);
+                current = player.GetCurrentMusic();
+            },
+            row.playsAfterwards ? 3.0f : 0.8f);
         if (row.playsAfterwards) seen.resize(std::min(seen.size(), row.currentAfterEnds.size()));
         EXPECT_EQ(seen, row.currentAfterEnds);
         EXPECT_EQ(player.GetCurrentMusic()->IsPlaying(), row.playsAfterwards);
@@ -368,15 +376,16 @@ TEST(coreMusicPlayer, OneTrackInListModeStartsAgain)
 
 TEST(coreMusicPlayer, ChangingTracksWhilePlayingLaps)
 {
-    coreTestAudio audio(coreAudioConfig(""));
+    // On the loopback device the first track is still in its middle at the change, however long
+    // the machine took to get there.
+    coreTestAudio audio(coreLoopbackConfig());
     coreMusicPlayer player;
     const std::vector<coreMusic*> tracks = AddTracks(&player, {"tone_440.ogg", "tone_660.ogg"});
     ASSERT_EQ(tracks[0]->Play(), CORE_OK);
-    coreRunUntil([]()
-                 { return false; },
-                 [&]()
-                 { player.Update(); },
-                 0.15f);
+    coreRenderFor(
+        audio, [&]()
+        { player.Update(); },
+        0.15f);
 
     player.Select(1u);
     EXPECT_EQ(player.GetCurrentMusic(), tracks[1]);
@@ -395,8 +404,9 @@ TEST(coreMusicPlayer, ChangingTracksWhilePlayingLaps)
 
 TEST(coreMusicPlayer, CrossfadeFollowsTheFrameTime)
 {
-    // The fade's gains run from 0 to 1 whatever the music volume is.
-    coreTestAudio audio(coreAudioConfig("[Audio]\nMusicVolume = 0.49\n", true));
+    // The fade's gains run from 0 to 1 whatever the music volume is. Nothing is mixed on the
+    // loopback device, so neither track can end while a busy machine runs the frames.
+    coreTestAudio audio(coreLoopbackConfig("[Audio]\nMusicVolume = 0.49\n", true));
     coreMusicPlayer player;
     const std::vector<coreMusic*> tracks = AddTracks(&player, {"tone_440.ogg", "tone_660.ogg"});
     player.SetFadeSpeed(2.0f);
@@ -436,7 +446,8 @@ TEST(coreMusicPlayer, CrossfadeFollowsTheFrameTime)
 
 TEST(coreMusicPlayer, DeletedTracksAreNeverTouchedAgain)
 {
-    coreTestAudio audio(coreAudioConfig("", true));
+    // Nothing is mixed on the loopback device, so the tracks still play when they are looked at.
+    coreTestAudio audio(coreLoopbackConfig("", true));
     const struct
     {
         const char* name;
@@ -582,18 +593,24 @@ TEST(coreAudioThreads, MusicStartsFromAnotherThreadWhileTheMainThreadPlays)
         return ++sounds < 200 ? 1 : 0; });
     ASSERT_NE(thread.StartThread(), nullptr);
 
-    // The main thread's frames: the player's update, the pitch, and sounds of its own.
+    // The main thread's frames: the player's update, the pitch, and sounds of its own. The
+    // worker runs once a frame, so its 200 runs take 200 frames and at least as many wake-ups:
+    // the bound is against a hang.
     const coreSimulatedFrames frames(0.016f);
+    const auto frame = [&]()
+    {
+        frames.Next();
+        player.Update();
+    };
     const bool done = coreRunUntil([&]()
                                    { return started.load() && sounds.load() >= 200; },
                                    [&]()
                                    {
-                                       frames.Next();
-                                       player.Update();
+                                       frame();
                                        player.GetCurrentMusic()->SetPitch(1.05f);
                                        sound.PlayRelative(nullptr, 0.08f, 1.0f, 0.0f, false);
                                    },
-                                   10.0f);
+                                   60.0f);
     thread.StopThread();
     ASSERT_TRUE(done);
 
@@ -601,12 +618,15 @@ TEST(coreAudioThreads, MusicStartsFromAnotherThreadWhileTheMainThreadPlays)
     EXPECT_TRUE(music->IsPlaying());
     ASSERT_NE(music->GetSource(), 0u);
     // The music thread streams on: in the middle of a refill, or after the source ran dry on a
-    // busy machine, one buffer may be off the queue for a moment; both are back soon after.
-    const unsigned source = music->GetSource();
+    // busy machine, one buffer may be off the queue for a moment; both are back soon after. The
+    // frames go on meanwhile, so a track that ends on the way is followed by the next one.
+    unsigned source = 0u;
     EXPECT_TRUE(coreRunUntil([&]()
-                             { return coreSourceInt(source, AL_BUFFERS_QUEUED) == 2; },
-                             []() {}, 2.0f))
-        << coreSourceInt(source, AL_BUFFERS_QUEUED) << " buffers queued";
+                             {
+                                 source = player.GetCurrentMusic()->GetSource();
+                                 return source != 0u && coreSourceInt(source, AL_BUFFERS_QUEUED) == 2; },
+                             frame, 60.0f))
+        << (source ? coreSourceInt(source, AL_BUFFERS_QUEUED) : -1) << " buffers queued";
     EXPECT_EQ(Core::Audio->GetSourceBuffer(source), 0u);
 }
 

@@ -446,9 +446,10 @@ TEST(coreSound, SourceTakenOverByAnotherSoundIsLeftAlone)
 
     first.sound.PlayRelative(&reference, 1.0f, 1.0f, 0.0f, false);
     const unsigned source = first.sound.GetCurrentSource();
+    // The null output plays as the wall clock goes: a bound against a hang, not a timing.
     ASSERT_TRUE(coreRunUntil([&]()
                              { return coreSourceInt(source, AL_SOURCE_STATE) != AL_PLAYING; },
-                             []() {}, 2.0f));
+                             []() {}, 60.0f));
 
     second.sound.PlayRelative(nullptr, 1.0f, 1.0f, 0.0f, true);
     ASSERT_EQ(second.sound.GetCurrentSource(), source);
@@ -502,7 +503,7 @@ TEST_P(coreSoundPlayback, ToneAndPanReachTheOutput)
         EXPECT_EQ(loaded.status, CORE_OK);
         if (row.relative) loaded.sound.PlayRelative(nullptr, 0.8f, 1.0f, 0.0f, false);
         else loaded.sound.PlayPosition(nullptr, 0.8f, 1.0f, 0.0f, false, row.position);
-        EXPECT_TRUE(coreRunUntil([&]() { return !loaded.sound.IsPlaying(); }, []() {}, 3.0f)); });
+        EXPECT_TRUE(coreRunUntil([&]() { return !loaded.sound.IsPlaying(); }, []() {}, 60.0f)); });
 
     ASSERT_EQ(recording.rate, 44100u);
     const std::vector<float> mono = recording.Mono();

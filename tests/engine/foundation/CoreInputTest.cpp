@@ -614,14 +614,15 @@ TEST(CoreInputPointer, ShownAgainWhereThePointerIs)
         else
             XSetInputFocus(display, None, RevertToNone, CurrentTime);
         XSync(display, False);
+        // The bounds are against a hang: the X server answers as soon as it gets its turn.
         ASSERT_TRUE(coreRunUntil([&]
                                  { return HasFocus() == row.focused; },
-                                 PumpedFrame, 5.0f));
+                                 PumpedFrame, 60.0f));
 
         SDL_WarpMouseInWindow(Core::System->GetWindow(), width / 4, height / 4);
         ASSERT_TRUE(coreRunUntil([]
                                  { return Core::Input->GetMousePosition() == coreVector2(-0.25f, 0.25f); },
-                                 PumpedFrame, 5.0f));
+                                 PumpedFrame, 60.0f));
 
         Core::Input->ShowCursor(false);
         PumpedFrame();

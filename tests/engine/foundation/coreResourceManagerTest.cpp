@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -239,6 +241,41 @@ TEST(coreResourceManager, LastReleaseDuringALoadUnloadsOnceTheLoadEnds)
     EXPECT_EQ(handle->status.load(), CORE_PENDING);
 }
 
+namespace
+{
+// A count that threads report and wait for. A wait spins for a while, so that on an idle machine
+// the threads meet within nanoseconds, and then sleeps: a thread that only spun or yielded
+// would give its turn to every busy process of a loaded machine, round after round.
+class coreTestCount final
+{
+public:
+    int Get() const { return m_value.load(); }
+    void Report(int value)
+    {
+        {
+            const std::lock_guard<std::mutex> held(m_lock);
+            m_value.store(value);
+        }
+        m_changed.notify_all();
+    }
+    void Wait(int value)
+    {
+        for (int spins = 0; spins < 20000; ++spins)
+        {
+            if (m_value.load() >= value) return;
+        }
+        std::unique_lock<std::mutex> held(m_lock);
+        m_changed.wait(held, [&]
+                       { return m_value.load() >= value; });
+    }
+
+private:
+    std::atomic<int> m_value = 0;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+};
+}
+
 // The load ends on one thread after its last reference went during it, while another thread
 // takes a new reference as soon as the load has settled. Whoever found the resource usable must
 // find it loaded: the unload after the load may only take it while the count is still 0. The
@@ -249,45 +286,37 @@ TEST(coreResourceManager, NewReferenceAtTheEndOfALoadKeepsTheResourceLoaded)
     coreResourceHandle* handle = Core::ResourceManager->Load<coreTestResource>("raced", true, nullptr);
     auto* resource = static_cast<coreTestResource*>(handle->resource.get());
 
-    constexpr int ROUNDS = 20000;
+    constexpr int ROUNDS = 100000;
     std::unique_ptr<coreTestPtr> first;
-    std::optional<coreTestPtr> second;
-    bool sawUsable = false;
     resource->duringLoad = [&]
     { first.reset(); };
 
-    // Each thread waits for the round to start and reports its end.
-    std::atomic<int> started(0), loaded(0), referenced(0);
-    const auto waitFor = [](const std::atomic<int>& counter, int value)
-    {
-        while (counter.load() < value) std::this_thread::yield();
-    };
+    // This thread starts each round while it runs already, and takes the new reference as soon
+    // as the load has settled; the loader waits for the start. So the two meet as closely as the
+    // machine allows.
+    coreTestCount started, loaded;
     std::thread loader([&]
                        {
         for (int round = 1; round <= ROUNDS; ++round)
         {
-            waitFor(started, round);
+            started.Wait(round);
             handle->RunLoad();
-            loaded.store(round);
-        } });
-    std::thread user([&]
-                     {
-        for (int round = 1; round <= ROUNDS; ++round)
-        {
-            waitFor(started, round);
-            while (handle->IsPending() && loaded.load() < round) {}
-            second.emplace(handle);
-            sawUsable = second->IsUsable();
-            referenced.store(round);
+            loaded.Report(round);
         } });
 
     int failures = 0;
     for (int round = 1; round <= ROUNDS; ++round)
     {
         first = std::make_unique<coreTestPtr>(handle);
-        started.store(round);
-        waitFor(loaded, round);
-        waitFor(referenced, round);
+        started.Report(round);
+        // A loader that is not running by then is slept for.
+        for (int spins = 0; handle->IsPending() && loaded.Get() < round; ++spins)
+        {
+            if (spins == 100000) loaded.Wait(round);
+        }
+        std::optional<coreTestPtr> second(handle);
+        const bool sawUsable = second->IsUsable();
+        loaded.Wait(round);
 
         // Usable with the reference held means loaded, then and after the load has ended.
         const bool isLoaded = resource->IsLoaded();
@@ -296,7 +325,6 @@ TEST(coreResourceManager, NewReferenceAtTheEndOfALoadKeepsTheResourceLoaded)
         if (handle->refCount.load() != 0 || !handle->IsPending() || resource->IsLoaded()) ++failures;
     }
     loader.join();
-    user.join();
     EXPECT_EQ(failures, 0) << "of " << ROUNDS << " rounds";
     EXPECT_EQ(resource->loads, ROUNDS);
 }

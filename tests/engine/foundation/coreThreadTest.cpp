@@ -51,12 +51,12 @@ coreTestEngine::Options Window()
     return options;
 }
 
-// Waits until the condition holds, up to five seconds.
+// Waits until the condition holds, up to a minute: a bound against a hang, since a loaded
+// machine may take seconds to start or wake a thread.
 template <typename F>
 bool WaitFor(F condition)
 {
-    for (int i = 0; i < 5000 && !condition(); ++i) SDL_Delay(1u);
-    return condition();
+    return coreRunUntil(condition, [] {}, 60.0f);
 }
 
 void NextFrame()
@@ -104,7 +104,7 @@ TEST(coreThread, StopWakesAThreadThatWaitsForTheNextFrame)
     SDL_Delay(30u);
 
     std::future<void> stopped = std::async(std::launch::async, [&] { thread.StopThread(); });
-    const bool returned = stopped.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool returned = stopped.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     if (!returned) NextFrame();
     stopped.wait();
     EXPECT_TRUE(returned);
@@ -178,19 +178,27 @@ TEST(coreResourceManager, ResourceThreadRunsTasksAndPassesEachFrame)
     coreTestEngine engine(options);
 
     coreWriteText(engine / "file.txt", "x");
-    std::atomic<int> taskRuns = 0;
+    // A second task, attached behind the counted one, counts the passes: tasks run in their
+    // order, so once it has run in a frame's pass the counted task has had its run of that frame.
+    // Both are attached before the start (the list's lock is SDL's spin lock, which the thread
+    // sanitizer cannot see). The fourth pass finds the counted task gone.
+    std::atomic<int> taskRuns = 0, passes = 0;
     Core::ResourceManager->AttachFunction([&] { return ++taskRuns < 3 ? 1 : 0; });
+    Core::ResourceManager->AttachFunction([&] { ++passes; return 1; });
     EXPECT_TRUE(Core::ResourceManager->RunsOnMainThread());
 
     Core::ResourceManager->StartThread();
     EXPECT_FALSE(Core::ResourceManager->RunsOnMainThread());
-    ASSERT_TRUE(WaitFor([&] { return taskRuns.load() == 1; }));
-    for (int i = 0; i < 3; ++i)
+    int pass = 0;
+    for (const int expected : {1, 2, 3, 3})
     {
-        NextFrame();
-        SDL_Delay(20u);
+        SCOPED_TRACE(++pass);
+        if (pass > 1) NextFrame();
+        ASSERT_TRUE(WaitFor([&]
+                            { return passes.load() >= pass; }));
+        EXPECT_EQ(taskRuns.load(), expected);
     }
-    EXPECT_EQ(taskRuns.load(), 3);
+    EXPECT_EQ(passes.load(), 4);   // one pass per frame
     Core::ResourceManager->StopThread();
     EXPECT_TRUE(Core::ResourceManager->RunsOnMainThread());
 }

@@ -23,7 +23,8 @@ coreWidgetTest::coreWidgetTest()
 void coreWidgetTest::SetUp()
 {
     ASSERT_TRUE(coreLoadUntilUsable(m_font));
-    ASSERT_EQ(m_font.GetStatus(), CORE_OK);
+    // The test command installs the font (scripts/install-deps.sh test).
+    ASSERT_EQ(m_font.GetStatus(), CORE_OK) << TEST_FONT_PATH << " did not load: install fonts-dejavu-core";
     // Whatever the X server sent while the window opened is not part of the test.
     BeginFrame();
     Core::Input->ClearButtons();
